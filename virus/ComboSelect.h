@@ -1,0 +1,14 @@
+// Shows a stored text (a MIDI port name) in a JUCE combo box. Target kivo_virus_juce.
+#pragma once
+
+#include <string>
+
+namespace juce {
+class ComboBox;
+}
+
+// [message thread, or JUCE's message-manager lock held] Selects the first item whose text has
+// exactly the bytes of `text` (UTF-8; no case folding, no trimming) with an asynchronous change
+// notification: listeners get comboBoxChanged later on the message thread, and only when the
+// selection or the shown text actually changed. No match leaves the box unchanged.
+void selectComboItemByText(juce::ComboBox& box, const std::string& text);

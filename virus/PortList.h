@@ -1,0 +1,15 @@
+// The names of the MIDI ports the system offers now, for the editors' port choosers, in the
+// backend's port order. Each call makes a temporary client through virus::midiBackend() (output:
+// "RtMidi Output Client"; input: "RtMidi Input Client" with queue limit 100) and destroys it
+// before returning. Nothing is caught: when no client can be made the backend's RtMidiError
+// reaches the caller. Any thread; never from the audio path (each call opens a sequencer client).
+//
+// selectComboItemByText, which shows a stored port name in a JUCE combo box, is in ComboSelect.h
+// (target kivo_virus_juce), so that this part of the library stays free of JUCE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+std::vector<std::string> listMidiOutputPorts();
+std::vector<std::string> listMidiInputPorts();

@@ -1,0 +1,80 @@
+#include "virus/VirusMessages.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<uint8_t> headerWith(std::initializer_list<uint8_t> rest)
+{
+    std::vector<uint8_t> message(std::begin(VirusSysexHeader), std::end(VirusSysexHeader));
+    message.insert(message.end(), rest);
+    return message;
+}
+
+}  // namespace
+
+std::vector<uint8_t> sequencerModeMessage()
+{
+    return headerWith({kSequencerModeCommand, 0x00, 0x7A, 0x01, kSysexEnd});
+}
+
+std::vector<uint8_t> singleDumpRequest(int part)
+{
+    return headerWith({kSingleDumpRequestCommand, 0x00, static_cast<uint8_t>(part & 0xFF), kSysexEnd});
+}
+
+std::vector<uint8_t> parameterChangeMessage(char page, int part, int offset, int value)
+{
+    uint8_t command;
+    switch (page) {
+    case 'A': command = kParameterChangePageA; break;
+    case 'B': command = kParameterChangePageB; break;
+    case 'C': command = kParameterChangePageC; break;
+    default: return {};
+    }
+    return headerWith({command, static_cast<uint8_t>(part & 0x0F), static_cast<uint8_t>(offset & 0x7F),
+                       static_cast<uint8_t>(value & 0x7F), kSysexEnd});
+}
+
+std::vector<uint8_t> controlChangeMessage(int part, int offset, int value)
+{
+    return {static_cast<uint8_t>(0xB0 | (part & 0x0F)), static_cast<uint8_t>(offset & 0x7F),
+            static_cast<uint8_t>(value & 0x7F)};
+}
+
+std::vector<uint8_t> singleDumpForPart(const std::vector<uint8_t>& storedDump, int part)
+{
+    if (storedDump.size() <= kDumpPartPosition)
+        return {};
+    std::vector<uint8_t> copy = storedDump;
+    copy[kDumpPartPosition] = static_cast<uint8_t>(part & 0xFF);
+    return copy;
+}
+
+bool isVirusSysex(const uint8_t* message, size_t length)
+{
+    return length >= kVirusSysexHeaderSize + 1
+        && std::equal(std::begin(VirusSysexHeader), std::end(VirusSysexHeader), message);
+}
+
+bool parseParameterChange(const uint8_t* message, size_t length, VirusParameterChange& change)
+{
+    if (!isVirusSysex(message, length) || length < 10)
+        return false;
+    int pageBase;
+    switch (message[6]) {
+    case kParameterChangePageA: pageBase = 0; break;
+    case kParameterChangePageB: pageBase = 128; break;
+    case kParameterChangePageC: pageBase = 256; break;
+    default: return false;
+    }
+    change.part = message[7];
+    change.number = message[8] + pageBase;
+    change.value = message[9];
+    return true;
+}
+
+bool isSingleDump(const uint8_t* message, size_t length)
+{
+    return isVirusSysex(message, length) && message[6] == kSingleDumpCommand && length > kDumpPartPosition;
+}
