@@ -1,0 +1,179 @@
+#include "tests/virus_remote_editor/RemoteEditorModuleFixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace remote_editor_test {
+
+const char* const kInName = "Virus TI In";
+const char* const kOutName = "Virus TI Out";
+
+std::unique_ptr<testhost::PluginLibrary> RemoteEditorModule::library;
+virus::MemoryMidiBus* RemoteEditorModule::bus = nullptr;
+TestAlertLog* RemoteEditorModule::alerts = nullptr;
+
+namespace {
+
+constexpr uint8_t kMarkerValue = 0x55;  // the marker change's value: 85/127 on row 239
+
+void appendU32(Bytes& out, uint32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+}  // namespace
+
+Bytes stateChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump, uint32_t marker)
+{
+    Bytes chunk(in.begin(), in.end());
+    chunk.push_back(0);
+    chunk.insert(chunk.end(), out.begin(), out.end());
+    chunk.push_back(0);
+    appendU32(chunk, static_cast<uint32_t>(part));
+    appendU32(chunk, static_cast<uint32_t>(dump.size()));
+    chunk.insert(chunk.end(), dump.begin(), dump.end());
+    appendU32(chunk, marker);
+    return chunk;
+}
+
+uint8_t dumpPattern(size_t pos)
+{
+    return static_cast<uint8_t>((pos * 37 + 11) & 0x7F);
+}
+
+Bytes makeDump(size_t size, int part)
+{
+    Bytes dump(size);
+    for (size_t i = 0; i < size; ++i)
+        dump[i] = dumpPattern(i);
+    const uint8_t header[7] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10};
+    for (size_t i = 0; i < 7 && i < size; ++i)
+        dump[i] = header[i];
+    if (size > 8)
+        dump[8] = static_cast<uint8_t>(part);
+    dump[size - 1] = 0xF7;
+    return dump;
+}
+
+Message sequencerMode()
+{
+    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7};
+}
+
+Message parameterChange(uint8_t command, uint8_t part, uint8_t offset, uint8_t value)
+{
+    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, command, part, offset, value, 0xF7};
+}
+
+std::string hex(const std::vector<unsigned char>& bytes)
+{
+    std::string text;
+    char piece[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(piece, sizeof(piece), "%02X ", b);
+        text += piece;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+void RemoteEditorModule::SetUpTestSuite()
+{
+    std::string error;
+    library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusTiMem"), &error);
+    ASSERT_TRUE(library) << error;
+    auto busFunction = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
+    auto alertFunction = reinterpret_cast<TestAlertLogFunction>(library->symbol(kTestAlertLogSymbol));
+    ASSERT_NE(busFunction, nullptr);
+    ASSERT_NE(alertFunction, nullptr);
+    bus = busFunction();
+    alerts = alertFunction();
+}
+
+void RemoteEditorModule::TearDownTestSuite()
+{
+    bus = nullptr;
+    alerts = nullptr;
+    library.reset();
+}
+
+void RemoteEditorModule::SetUp()
+{
+    ASSERT_NE(bus, nullptr);
+    bus->reset();
+    alerts->clear();
+    inPort = bus->addInputPort(kInName);
+    outPort = bus->addOutputPort(kOutName);
+}
+
+void RemoteEditorModule::TearDown()
+{
+    if (bus)
+        bus->setDeliveryHook({});
+}
+
+std::unique_ptr<testhost::PluginInstance> RemoteEditorModule::newInstance()
+{
+    auto fx = library->instantiate();
+    if (fx)
+        fx->startLikeHost();
+    return fx;
+}
+
+void RemoteEditorModule::connect(testhost::PluginInstance& fx, int part)
+{
+    fx.setChunk(stateChunk(kInName, kOutName, part, {}));
+    ASSERT_TRUE(client(true).open);
+    ASSERT_TRUE(client(false).open);
+    clearSent();
+    fx.clearRecords();
+}
+
+std::vector<Message> RemoteEditorModule::sent() const
+{
+    return bus->sentMessages(outPort);
+}
+
+void RemoteEditorModule::clearSent()
+{
+    bus->clearSentMessages(outPort);
+}
+
+void RemoteEditorModule::synthSends(const Message& message)
+{
+    EXPECT_EQ(bus->inject(inPort, message), 1) << hex(message);
+}
+
+std::vector<testhost::AutomateCall> RemoteEditorModule::settle(testhost::PluginInstance& fx, int timeoutMs)
+{
+    synthSends(parameterChange(0x6E, 0, 74, kMarkerValue));  // row 239, dist_tone
+    const float markerValue = static_cast<float>(kMarkerValue) * (1.0f / 127.0f);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto calls = fx.automateCalls();
+        if (!calls.empty() && calls.back().index == 239 && calls.back().value == markerValue) {
+            calls.pop_back();
+            fx.clearRecords();
+            return calls;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the plug-in did not handle its MIDI input within " << timeoutMs << " ms";
+            return calls;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+virus::MemoryMidiBus::ClientInfo RemoteEditorModule::client(bool input) const
+{
+    virus::MemoryMidiBus::ClientInfo found;
+    for (const auto& c : bus->clients())
+        if (c.input == input)
+            found = c;
+    return found;
+}
+
+}  // namespace remote_editor_test
