@@ -1,0 +1,48 @@
+#include "plugins/virus_librarian/LibrarianAlerts.h"
+
+#include <mutex>
+
+#include "framework/juce/JuceHeader.h"
+
+namespace librarian {
+
+namespace {
+
+std::mutex presenterMutex;
+AlertPresenter presenterFunction = nullptr;
+void* presenterUser = nullptr;
+
+// [message thread]
+void presentErrorAlert(const std::string& text)
+{
+    AlertPresenter presenter;
+    void* user;
+    {
+        const std::lock_guard<std::mutex> guard(presenterMutex);
+        presenter = presenterFunction;
+        user = presenterUser;
+    }
+    if (presenter != nullptr) {
+        presenter(text.c_str(), user);
+        return;
+    }
+    // Exception texts may hold any bytes: juce::String(const char*) asserts on bytes above 0x7F.
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error",
+                                           juce::String::fromUTF8(text.c_str()));
+}
+
+}  // namespace
+
+void postErrorAlert(const std::string& text)
+{
+    juce::MessageManager::callAsync([text] { presentErrorAlert(text); });
+}
+
+void setAlertPresenter(AlertPresenter presenter, void* user)
+{
+    const std::lock_guard<std::mutex> guard(presenterMutex);
+    presenterFunction = presenter;
+    presenterUser = user;
+}
+
+}  // namespace librarian

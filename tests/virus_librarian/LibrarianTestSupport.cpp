@@ -1,0 +1,214 @@
+#include "tests/virus_librarian/LibrarianTestSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace librarian_test {
+
+Bytes makeDump(uint8_t part, size_t size, const std::string& name, uint8_t fill)
+{
+    Bytes dump(size, fill);
+    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00};
+    std::copy(std::begin(header), std::end(header), dump.begin());
+    dump[8] = part;
+    for (size_t i = 0; i < name.size() && 249 + i < size; ++i)
+        dump[249 + i] = static_cast<uint8_t>(name[i]);
+    if (size >= 524 && name.size() < 10)
+        dump[249 + name.size()] = 0x00;
+    dump.back() = 0xF7;
+    return dump;
+}
+
+Bytes sequencerMode()
+{
+    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7};
+}
+
+Bytes dumpRequest(uint8_t part)
+{
+    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x30, 0x00, part, 0xF7};
+}
+
+std::vector<unsigned char> toMessage(const Bytes& bytes)
+{
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+void appendBigEndian(Bytes& chunk, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+Bytes buildChunk(uint8_t version, const std::vector<Bytes>& dumps, const std::string& in, const std::string& out)
+{
+    Bytes chunk = {0x4E, 0x7B, 0x91, 0xC2, version};
+    for (const Bytes& dump : dumps) {
+        appendBigEndian(chunk, static_cast<uint32_t>(dump.size()));
+        chunk.insert(chunk.end(), dump.begin(), dump.end());
+    }
+    if (version == 2) {
+        appendBigEndian(chunk, static_cast<uint32_t>(in.size()));
+        chunk.insert(chunk.end(), in.begin(), in.end());
+        appendBigEndian(chunk, static_cast<uint32_t>(out.size()));
+        chunk.insert(chunk.end(), out.begin(), out.end());
+    }
+    return chunk;
+}
+
+// ---- alerts
+
+void AlertLog::record(const char* text, void* self)
+{
+    auto* log = static_cast<AlertLog*>(self);
+    std::unique_lock<std::mutex> lock(log->mutex);
+    log->alerts.push_back({text, std::this_thread::get_id()});
+    log->changed.notify_all();
+    log->changed.wait(lock, [log] { return !log->holding; });
+}
+
+std::vector<RecordedAlert> AlertLog::all()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return alerts;
+}
+
+bool AlertLog::waitFor(size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return alerts.size() >= count; });
+}
+
+void AlertLog::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    alerts.clear();
+}
+
+void AlertLog::hold()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    holding = true;
+}
+
+void AlertLog::release()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    holding = false;
+    changed.notify_all();
+}
+
+// ---- standard output
+
+StdoutCapture::StdoutCapture()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    char name[] = "/tmp/librarian-stdout-XXXXXX";
+    const int fd = mkstemp(name);
+    path = name;
+    saved = dup(1);
+    dup2(fd, 1);
+    close(fd);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    finish();
+}
+
+std::string StdoutCapture::finish()
+{
+    if (done)
+        return text;
+    done = true;
+    std::cout.flush();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::ifstream file(path);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+    std::remove(path.c_str());
+    return text;
+}
+
+int countLines(const std::string& text, const std::string& line)
+{
+    int count = 0;
+    std::istringstream lines(text);
+    std::string each;
+    while (std::getline(lines, each))
+        if (each == line)
+            ++count;
+    return count;
+}
+
+// ---- fixture
+
+std::unique_ptr<testhost::PluginLibrary> LibrarianModule::library;
+virus::MemoryMidiBus* LibrarianModule::bus = nullptr;
+LibrarianTestApi* LibrarianModule::api = nullptr;
+AlertLog LibrarianModule::alerts;
+
+void LibrarianModule::SetUpTestSuite()
+{
+    if (library)
+        return;
+    std::string error;
+    library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusMem"), &error);
+    ASSERT_TRUE(library) << error;
+    auto busFunction = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
+    auto apiFunction = reinterpret_cast<TestApiFunction>(library->symbol(kTestApiSymbol));
+    ASSERT_NE(busFunction, nullptr);
+    ASSERT_NE(apiFunction, nullptr);
+    bus = busFunction();
+    api = apiFunction();
+    api->setAlertRecorder(&AlertLog::record, &alerts);
+}
+
+void LibrarianModule::SetUp()
+{
+    ASSERT_TRUE(library);
+    bus->reset();
+    alerts.release();
+    alerts.clear();
+    inPort = bus->addInputPort(kInName);
+    outPort = bus->addOutputPort(kOutName);
+}
+
+void LibrarianModule::TearDown()
+{
+    alerts.release();
+    bus->reset();
+}
+
+std::unique_ptr<testhost::PluginInstance> LibrarianModule::makeInstance()
+{
+    auto instance = library->instantiate();
+    if (instance)
+        instance->startLikeHost();
+    return instance;
+}
+
+void LibrarianModule::openPorts(vst2::AEffect* effect)
+{
+    api->setInputPortName(effect, kInName);
+    api->setOutputPortName(effect, kOutName);
+}
+
+void LibrarianModule::fenceMessageThread(vst2::AEffect* effect, size_t alertsBefore)
+{
+    bus->setFailure(virus::MemoryMidiBus::Operation::Send, 1);
+    api->download(effect, 0);
+    ASSERT_TRUE(alerts.waitFor(alertsBefore + 1));
+}
+
+}  // namespace librarian_test
