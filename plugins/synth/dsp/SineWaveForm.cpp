@@ -1,0 +1,1 @@
+#include "plugins/synth/dsp/SineWaveForm.h"

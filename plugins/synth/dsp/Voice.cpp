@@ -1,0 +1,106 @@
+#include "plugins/synth/dsp/Voice.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kLn2Over12 = 0.057762265046662105;
+constexpr double k12OverLn2 = 17.31234049066756;
+
+}  // namespace
+
+Voice::Voice()
+{
+    for (Lowpass& f : filter) {
+        f.reset();
+        f.setCutoffResonance(50.0f, 0.0f);
+    }
+}
+
+void Voice::setSampleRate(float rate)
+{
+    osc[0].setSampleRate(rate);
+    osc[1].setSampleRate(rate);
+}
+
+void Voice::start(float frequency, int fromOffset)
+{
+    const float oldLogFrequency = logFrequency;
+    const float oldGlide = glide;
+    logFrequency = std::log(frequency);
+    if (active) {
+        // Glide on from the pitch reached on the way to the previous note, measured from the
+        // new note (offsets, bend and modulation not counted).
+        glide = static_cast<float>((static_cast<double>(oldGlide) * kLn2Over12 + oldLogFrequency -
+                                    logFrequency) *
+                                   k12OverLn2);
+    } else {
+        glide = static_cast<float>(fromOffset);
+    }
+    for (Osc& o : osc) {
+        o.setFrequency(frequency);
+        o.reset();
+    }
+    env[0].gateOn();
+    env[1].gateOn();
+    active = true;
+}
+
+void Voice::release()
+{
+    env[0].gateOff();
+    env[1].gateOff();
+}
+
+void Voice::setPitchBend(float value)
+{
+    const double v = value;
+    if (v >= 0.95)
+        bend = 1.0f;
+    else if (v <= -0.95)
+        bend = -1.0f;
+    else
+        bend = value;
+}
+
+void Voice::updateControl(float lfoPitch)
+{
+    if (!active)
+        return;
+    if (env[0].isFinished() && env[1].isFinished()) {
+        active = false;
+        return;
+    }
+    const float e1 = env[0].getValue();
+    const float e2 = env[1].getValue();
+    const float s1 = pitchOffset[0] + glide + 2.0f * bend + lfoPitch + e1 * envToPitch[0] +
+                     e2 * envToPitch[1];
+    const float s2 = glide + pitchOffset[1] + 2.0f * bend + lfoPitch + e1 * envToPitch[0] +
+                     e2 * envToPitch[1];
+    osc[0].setFrequency(static_cast<float>(std::exp(s1 * kLn2Over12 + logFrequency)));
+    osc[1].setFrequency(static_cast<float>(std::exp(s2 * kLn2Over12 + logFrequency)));
+    glide = static_cast<float>(std::exp(-static_cast<double>(portamento)) * glide);
+    // A NaN portamento (from a NaN "Porta") would keep the glide NaN for the voice's whole life.
+    if (!std::isfinite(glide))
+        glide = 0.0f;
+}
+
+void Voice::render(float* __restrict out, long count)
+{
+    if (!active)
+        return;
+    const float a = (1.0f + filterBalance) * 0.5f;
+    for (long i = 0; i < count; ++i) {
+        const float e1 = env[0].next();
+        const float e2 = env[1].next();
+        const float m = e1 * envToFilter[0] + envToFilter[1] * e2;
+        filter[0].setCutoffResonance(m + cutoff[0], resonance[0]);
+        filter[1].setCutoffResonance(m + cutoff[1], resonance[1]);
+        const float o1 = osc[0].process(0.0f) * oscLevel[0];
+        const float o2 = osc[1].process(0.0f) * oscLevel[1];
+        const float mix = o2 + o1;
+        const float f1 = filter[0].process(mix);
+        const float f2 = filter[1].process(mix);
+        out[i] = out[i] + ((f2 - f1) * a + f1) * (e2 * envToVolume[1] + e1 * envToVolume[0]);
+    }
+}

@@ -1,0 +1,74 @@
+// One of the synthesizer's 16 voices: two oscillators, each scaled by its level and summed, fed
+// through two low-pass filters, crossfaded between the filter outputs by the balance and scaled
+// by an amplitude taken from the two envelopes. The pitch of both oscillators follows the note,
+// a per-oscillator offset, the glide (portamento), the pitch bend, the LFO and both envelopes.
+//
+// Everything runs on the audio thread (note events, control updates every 32 samples, render),
+// except setSampleRate, which runs on the thread of the host's sample-rate call.
+#pragma once
+
+#include "plugins/synth/dsp/Envelope.h"
+#include "plugins/synth/dsp/Lowpass.h"
+#include "plugins/synth/dsp/Osc.h"
+
+class Voice {
+public:
+    Voice();
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+
+    void setSampleRate(float rate);
+    bool isActive() const { return active; }
+    // Starts or restarts the voice. fromOffset: semitones, measured from the new note, from
+    // which a voice that was not active glides; an active voice glides on from where it is.
+    void start(float frequency, int fromOffset);
+    // Closes both gates; the envelopes run their release once they reach sustain.
+    void release();
+    // value >= 0.95 counts as a full bend up, <= -0.95 as a full bend down (two semitones).
+    void setPitchBend(float value);
+    // The control-rate step: oscillator frequencies, glide decay, end of life. lfoPitch in
+    // semitones.
+    void updateControl(float lfoPitch);
+    // Adds count samples to out; an inactive voice adds nothing.
+    void render(float* __restrict out, long count);
+
+    void setEnvelope(int which, float attack, float decay, float sustain, float releaseTime)
+    {
+        env[which].setTimes(attack, decay, sustain, releaseTime);
+    }
+    void setWaveform(int which, int waveform) { osc[which].selectWaveform(waveform); }
+    void setPulseWidth(int which, float width) { osc[which].setPulseWidth(width); }
+    void setPitchOffset(int which, float semitones) { pitchOffset[which] = semitones; }
+    void setOscLevel(int which, float level) { oscLevel[which] = level; }
+    void setEnvToFilter(int which, float amount) { envToFilter[which] = amount; }
+    void setEnvToPitch(int which, float amount) { envToPitch[which] = amount; }
+    void setEnvToVolume(int which, float amount) { envToVolume[which] = amount; }
+    void setFilterBalance(float balance) { filterBalance = balance; }
+    void setFilter(int which, float cut, float res)
+    {
+        cutoff[which] = cut;
+        resonance[which] = res;
+    }
+    void setPortamento(float coefficient) { portamento = coefficient; }
+
+    float getGlide() const { return glide; }
+    float getBend() const { return bend; }
+
+private:
+    bool active = false;
+    Envelope env[2];
+    Osc osc[2];
+    float pitchOffset[2] = {0.0f, 0.0f};
+    float oscLevel[2] = {0.0f, 0.0f};
+    Lowpass filter[2];
+    float envToFilter[2] = {0.0f, 0.0f};
+    float envToPitch[2] = {0.0f, 0.0f};
+    float envToVolume[2] = {0.0f, 0.0f};
+    float filterBalance = 0.0f;
+    float cutoff[2] = {0.0f, 0.0f};
+    float resonance[2] = {0.0f, 0.0f};
+    float logFrequency = 0.0f;
+    float bend = 0.0f;
+    float portamento = 0.0f;
+    float glide = 0.0f;
+};
