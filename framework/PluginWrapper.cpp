@@ -263,6 +263,12 @@ void PluginWrapper::updateTempo()
 
 void PluginWrapper::processBlock(float** inputs, float** outputs, int sampleFrames)
 {
+    // The queue is emptied on every way out, also when a plug-in call throws: a stale queue
+    // would replay its notes in the next block and grow while a plug-in keeps failing.
+    struct QueueClearer {
+        std::vector<vst2::VstMidiEvent>& queue;
+        ~QueueClearer() { queue.clear(); }  // keeps the storage
+    } clearer{pendingEvents};
     updateTempo();
     if (sampleFrames > 0 && inputs != nullptr && outputs != nullptr) {
         float* in0 = inputs[0];
@@ -289,7 +295,6 @@ void PluginWrapper::processBlock(float** inputs, float** outputs, int sampleFram
                 dispatchMidiEvent(*event);
         }
     }
-    pendingEvents.clear();  // keeps the storage
 }
 
 void PluginWrapper::dispatchMidiEvent(const vst2::VstMidiEvent& event)

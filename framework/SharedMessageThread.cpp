@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/EditorWrapper.h"
 #include "framework/FrameworkGlobals.h"
 
 namespace juce {
@@ -75,10 +76,10 @@ SharedMessageThread::~SharedMessageThread()
 void SharedMessageThread::run()
 {
     juce::initialiseJuce_GUI();
+    // This thread is JUCE's message thread before the creating thread is let go, so nothing it
+    // does next can see the previous (ended) thread as the message thread.
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     initialised.store(true, std::memory_order_release);
-
-    auto* messageManager = juce::MessageManager::getInstance();
-    messageManager->setCurrentThreadAsMessageThread();
 
     const DispatchStepTicker ticker(kDispatchStepMs);
     while (!threadShouldExit()) {
@@ -86,7 +87,17 @@ void SharedMessageThread::run()
         // MessageManagerLock would hang: contain it here and go on with the next message.
         try {
             juce::dispatchNextMessageOnSystemQueue(false);
+            // A round trip on JUCE's display can pull X events into Xlib's queue without waking
+            // the event loop; hand them to JUCE now rather than at the next unrelated event.
+            VANTORE::dispatchQueuedXEvents();
         } catch (...) {
         }
+    }
+    // The last instance is gone: release JUCE's shared GUI objects (desktop, window system,
+    // timer thread) as JUCE's own plug-in shutdown does, so no JUCE thread outlives the
+    // instances. The message manager stays; the next message thread creates the rest anew.
+    try {
+        juce::DeletedAtShutdown::deleteAll();
+    } catch (...) {
     }
 }

@@ -1,0 +1,88 @@
+// The crusher's coefficients against the figures it is known to produce.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "plugins/effects/dsp/CrusherCoefficients.h"
+#include "plugins/effects/dsp/CrusherParameters.h"
+
+using namespace kivo::effects;
+
+namespace {
+
+CrusherCoefficients coefficientsWith(int index, float realValue, float sampleRate = 44100.0f) {
+    float values[kCrusherParameterCount];
+    for (int i = 0; i < kCrusherParameterCount; ++i) values[i] = crusherDefaultValues[i];
+    values[index] = realValue;
+    return computeCrusherCoefficients(values, sampleRate);
+}
+
+}  // namespace
+
+TEST(CrusherCoefficients, DefaultsGiveFullResolutionAndNoHold) {
+    float values[kCrusherParameterCount];
+    for (int i = 0; i < kCrusherParameterCount; ++i) values[i] = crusherDefaultValues[i];
+    const CrusherCoefficients c = computeCrusherCoefficients(values, 44100.0f);
+    EXPECT_EQ(c.holdLength, 1);
+    EXPECT_EQ(c.stepSize, 3.0517578125e-05f);
+    EXPECT_EQ(c.prescale, -16384.0f);
+    EXPECT_EQ(c.clipLevel, 1.0f);
+    EXPECT_NEAR(c.negExponent, 0.94624f, 5e-6f);
+    EXPECT_EQ(c.posExponent, c.negExponent);
+    EXPECT_NEAR(c.pole, 0.052598f, 5e-7f);
+}
+
+TEST(CrusherCoefficients, HoldLengthFollowsRate) {
+    EXPECT_EQ(coefficientsWith(kCrusherRate, 0.5f).holdLength, 1);
+    EXPECT_EQ(coefficientsWith(kCrusherRate, 0.235f).holdLength, 117);
+}
+
+TEST(CrusherCoefficients, ClipLevelInDecibelSteps) {
+    EXPECT_EQ(coefficientsWith(kCrusherClip, 1.0f).clipLevel, 1.0f);
+    EXPECT_NEAR(coefficientsWith(kCrusherClip, 0.0f).clipLevel, 0.031623f, 5e-7f);
+}
+
+TEST(CrusherCoefficients, PoleAndGainFollowPostFilt) {
+    struct Case { float postFilt; float pole; };
+    const Case cases[] = {{0.0f, 0.93655f}, {0.9f, 0.052598f}, {1.0f, 0.022393f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.postFilt);
+        const CrusherCoefficients k = coefficientsWith(kCrusherPostFilt, c.postFilt);
+        EXPECT_NEAR(k.pole, c.pole, c.pole * 1e-5f);
+        const float q = (1.0f - k.pole) * (1.0f - k.pole);
+        EXPECT_EQ(k.gain, q * q);
+    }
+}
+
+TEST(CrusherCoefficients, QuantisationSteps) {
+    const CrusherCoefficients coarse = coefficientsWith(kCrusherQuant, 0.0f);
+    EXPECT_EQ(coarse.prescale, -4.0f);
+    EXPECT_EQ(coarse.stepSize, 0.125f);
+    const CrusherCoefficients fine = coefficientsWith(kCrusherQuant, 1.0f);
+    EXPECT_EQ(fine.prescale, -16384.0f);
+}
+
+TEST(CrusherCoefficients, NonLinBelowHalfShapesOnlyOnePolarity) {
+    const CrusherCoefficients c = coefficientsWith(kCrusherNonLin, 0.0f);
+    EXPECT_NEAR(c.negExponent, 0.70795f, 5e-6f);
+    EXPECT_EQ(c.posExponent, 1.0f);
+}
+
+TEST(CrusherCoefficients, PoleFollowsSampleRate) {
+    const float f = 20000.0f;
+    EXPECT_NE(poleForCutoff(f, 96000.0f), poleForCutoff(f, 44100.0f));
+    // A higher rate puts the same cutoff lower relative to Nyquist: more smoothing, larger pole.
+    EXPECT_GT(poleForCutoff(f, 96000.0f), poleForCutoff(f, 44100.0f));
+}
+
+TEST(CrusherParameterTexts, FourDigitsAndALineFeed) {
+    struct Case { float value; const char* text; };
+    const Case cases[] = {
+        {0.58f, "0.58\n"}, {0.5f, "0.5\n"}, {0.9f, "0.9\n"}, {0.235f, "0.235\n"},
+        {1.0f / 3.0f, "0.3333\n"}, {123456.0f, "1.235e+05\n"}, {1e-7f, "1e-07\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatParameterValue(c.value), c.text) << c.value;
+    EXPECT_EQ(formatClipLevel(1.0f), "-0\n");
+    EXPECT_EQ(formatClipLevel(0.0f), "-30\n");
+    EXPECT_EQ(formatClipLevel(0.5f), "-15\n");
+}

@@ -1,0 +1,129 @@
+#include "tests/host/x11/XvfbServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "tests/host/x11/HostDisplay.h"
+
+namespace testhost::x11 {
+
+XvfbServer::~XvfbServer()
+{
+    stop();
+}
+
+bool XvfbServer::start(int timeoutMs, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    };
+    if (running())
+        return true;
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return fail(std::string("pipe: ") + std::strerror(errno));
+
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return fail(std::string("fork: ") + std::strerror(errno));
+    }
+    if (child == 0) {
+        // Dies with the test process, even when that one crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        close(fds[0]);
+        const int writeFd = dup(fds[1]);  // without O_CLOEXEC: Xvfb writes the number here
+        const std::string fdText = std::to_string(writeFd);
+        const std::string screen =
+            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+        // Quiet: Xvfb's start-up chatter would bury the test output.
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-noreset", "-nolisten", "tcp",
+               "-screen", "0", screen.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    pid = child;
+
+    // Xvfb writes "N\n" once it accepts connections.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (number.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            break;
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+        if (n <= 0)
+            break;  // Xvfb ended without naming a display
+        number.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        stop();
+        return fail("Xvfb did not report a display (is the xvfb package installed?)");
+    }
+    number.erase(number.find('\n'));
+    name = ":" + number;
+    return true;
+}
+
+void XvfbServer::stop()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+void XvfbEnvironment::SetUp()
+{
+    std::string error;
+    ASSERT_TRUE(server.start(10000, &error)) << error;
+    setenv("DISPLAY", server.displayName().c_str(), 1);
+    // The host's connection comes first, as in a real host: it interns the window-manager
+    // atoms and installs the error handlers before any plug-in opens its own connection.
+    ASSERT_NE(HostDisplay::get(), nullptr) << "cannot open " << server.displayName();
+}
+
+void XvfbEnvironment::TearDown()
+{
+    HostDisplay::close();
+    server.stop();
+}
+
+}  // namespace testhost::x11
