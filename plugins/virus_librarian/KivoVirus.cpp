@@ -6,6 +6,7 @@
 
 #include "plugins/virus_librarian/LibrarianAlerts.h"
 #include "plugins/virus_librarian/LibrarianWindow.h"
+#include "plugins/virus_librarian/gui/VirusEditor.h"
 #include "virus/Trace.h"
 #include "virus/VirusMessages.h"
 
@@ -73,7 +74,7 @@ void KivoVirus::getEditorSize(int* width, int* height)
 
 juce::Component* KivoVirus::createEditor()
 {
-    return nullptr;
+    return new VirusEditor(this);
 }
 
 void KivoVirus::getUniqueId(char id[4])

@@ -71,7 +71,9 @@ public:
     std::string getProductName() override { return "KivoVirus"; }
     std::string getVendorName() override { return "Kivo"; }
     void getEditorSize(int* width, int* height) override;
-    // [host GUI thread, message-manager lock held] The window is not built yet: no editor.
+    // [host GUI thread, message-manager lock held] A new VirusEditor bound to this plug-in (the
+    // framework's editor wrapper owns it). Throws what the port listing throws; nothing is left
+    // registered then.
     juce::Component* createEditor() override;
     bool isSynth() override { return true; }
     bool hasEditor() override { return true; }

@@ -26,6 +26,11 @@ void presentErrorAlert(const std::string& text)
         presenter(text.c_str(), user);
         return;
     }
+    // A host without an X display (a headless scanner or renderer): JUCE has no screen to lay
+    // the window out on and dereferences a null display in AlertWindow's layout. Nobody could
+    // see the window anyway; the error stays traced where it was raised.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
     // Exception texts may hold any bytes: juce::String(const char*) asserts on bytes above 0x7F.
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error",
                                            juce::String::fromUTF8(text.c_str()));

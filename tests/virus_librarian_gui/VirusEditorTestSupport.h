@@ -1,0 +1,106 @@
+// The fixture of the window's component tests: a real KivoVirus on the in-memory MIDI bus (the
+// test plays the ALSA sequencer and the synthesizer), the window over it with a scripted file
+// chooser and alert sink, and the message loop of the test's own thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/juce/JuceHeader.h"
+#include "plugins/virus_librarian/KivoVirus.h"
+#include "plugins/virus_librarian/gui/SlotFileDialog.h"
+#include "plugins/virus_librarian/gui/VirusEditor.h"
+#include "virus/MemoryMidiBus.h"
+
+namespace librarian_gui_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline constexpr const char* kInName = "Virus TI In";
+inline constexpr const char* kOutName = "Virus TI Out";
+
+// F0 00 20 33 01 10 10 00 <part> ... F7 of `size` bytes; from 524 bytes on `name` sits at 249.
+Bytes makeDump(uint8_t part, size_t size = 524, const std::string& name = "", uint8_t fill = 0x11);
+inline Bytes dumpRequest(uint8_t part) { return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x30, 0x00, part, 0xF7}; }
+inline Bytes sequencerMode() { return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7}; }
+
+Bytes readFile(const juce::File& file);
+void writeFile(const juce::File& file, const Bytes& bytes);
+
+// Stands in for the modal file dialog and the alert window.
+class ScriptedDialogs : public librarian_gui::VirusEditorDialogs {
+public:
+    struct Request {
+        juce::String pattern;
+        bool saveMode = false;
+    };
+    // Answers each chooseFile; unset: cancelled.
+    std::function<bool(juce::File& chosen)> answer;
+    std::vector<Request> requests;
+    std::vector<juce::String> errors;
+
+    bool chooseFile(const juce::String& pattern, bool saveMode, juce::File& chosen) override
+    {
+        requests.push_back({pattern, saveMode});
+        return answer ? answer(chosen) : false;
+    }
+    void showError(const juce::String& message) override { errors.push_back(message); }
+    void cancelOpenDialog() override { ++cancels; }
+    int cancels = 0;
+
+    // The next dialog confirms `file`.
+    void choose(const juce::File& file)
+    {
+        answer = [file](juce::File& chosen) {
+            chosen = file;
+            return true;
+        };
+    }
+};
+
+// Runs the message loop until `done` holds or `limitMs` passed; answers `done`.
+bool runLoopUntil(const std::function<bool()>& done, int limitMs = 3000);
+// Runs every message posted so far (and what they post before the fence comes up).
+void drainMessages();
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds the two usual ports to the bus (the plug-in is not pointed at them).
+    void addPorts();
+    // Points the plug-in at both ports through its setters and forgets what was sent.
+    void openPluginPorts();
+    void makeWindow();
+    // Paints the window as JUCE does on screen (which refreshes it), into an image.
+    juce::Image paintWindow();
+
+    juce::TextEditor& nameField(int row) { return *static_cast<juce::TextEditor*>(window->control(row)); }
+    juce::ComboBox& selector(int index) { return *static_cast<juce::ComboBox*>(window->control(index)); }
+    juce::Button& button(int id) { return *window->buttonFor(id); }
+    std::vector<std::vector<unsigned char>> sent() { return bus.sentMessages(outPort); }
+    // The synthesizer sends `bytes`; waits until the plug-in has filed it and the posted
+    // refresh has run.
+    void receiveFromSynth(const Bytes& bytes);
+    std::vector<std::string> pluginAlerts();
+
+    virus::MemoryMidiBus& bus = virus::memoryMidiBus();
+    int inPort = -1;
+    int outPort = -1;
+    std::unique_ptr<KivoVirus> plugin;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<VirusEditor> window;
+    juce::File folder;  // a fresh temporary folder per test
+
+private:
+    static void recordAlert(const char* text, void* self);
+    std::vector<std::string> alerts;
+};
+
+}  // namespace librarian_gui_test
