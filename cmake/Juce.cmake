@@ -29,7 +29,8 @@ target_compile_definitions(kivo_juce PUBLIC
   JUCE_MODULE_AVAILABLE_juce_data_structures=1
   JUCE_MODULE_AVAILABLE_juce_graphics=1
   JUCE_MODULE_AVAILABLE_juce_gui_basics=1
-  $<$<CONFIG:Debug>:DEBUG=1>
+  # JUCE's debug mode (assertions, leak detector) follows _DEBUG on Linux.
+  $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
   $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 set_target_properties(kivo_juce PROPERTIES
   CXX_VISIBILITY_PRESET hidden

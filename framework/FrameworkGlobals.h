@@ -23,4 +23,10 @@ extern juce::CriticalSection messageThreadLock;
 extern SharedMessageThread* messageThreadInstance;
 extern bool messageThreadStarting;
 
+// [message thread, once JUCE's GUI support exists] Arranges that, at process exit, JUCE's
+// message manager and the shared GUI objects are released when no instance is live any more
+// (a message thread left running by a failed creation is stopped first). Called after the
+// message manager is made, so this runs before JUCE's own leak counters are checked.
+void releaseJuceAtExit();
+
 }  // namespace VANTORE

@@ -13,6 +13,25 @@ juce::CriticalSection messageThreadLock;
 SharedMessageThread* messageThreadInstance = nullptr;
 bool messageThreadStarting = false;
 
+void releaseJuceAtExit()
+{
+    // The library stays mapped (-z nodelete), so static destruction at process exit is also its
+    // unload. A function-local static made after the message manager is destroyed before the
+    // statics JUCE made earlier, its leak counters among them.
+    struct Releaser {
+        ~Releaser()
+        {
+            const juce::ScopedLock lock(messageThreadLock);
+            if (!liveWrappers.empty())
+                return;  // the host left instances open: leave JUCE alone
+            delete messageThreadInstance;  // clears messageThreadInstance
+            juce::DeletedAtShutdown::deleteAll();
+            juce::MessageManager::deleteInstance();
+        }
+    };
+    static Releaser releaser;
+}
+
 bool registerPluginFactory(PluginFactory factory)
 {
     // Runs from a plug-in file's static initialiser, possibly before the other globals of this

@@ -330,8 +330,11 @@ void PluginWrapper::queueEvents(const vst2::VstEvents* events)
 {
     if (events == nullptr)
         return;
+    // The list is variable length but declared with two entries: index through a plain pointer,
+    // since indexing the declared array past its second entry is undefined behaviour.
+    const vst2::VstEvent* const* list = events->events;
     for (int32_t n = 0; n < events->numEvents; ++n) {
-        const vst2::VstEvent* event = events->events[n];
+        const vst2::VstEvent* event = list[n];
         if (event != nullptr && event->type == vst2::kVstMidiType)
             pendingEvents.push_back(*reinterpret_cast<const vst2::VstMidiEvent*>(event));
     }

@@ -76,6 +76,7 @@ SharedMessageThread::~SharedMessageThread()
 void SharedMessageThread::run()
 {
     juce::initialiseJuce_GUI();
+    VANTORE::releaseJuceAtExit();
     // This thread is JUCE's message thread before the creating thread is let go, so nothing it
     // does next can see the previous (ended) thread as the message thread.
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();

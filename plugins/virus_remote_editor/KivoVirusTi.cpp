@@ -10,6 +10,7 @@
 #include "framework/IHost.h"
 #include "plugins/virus_remote_editor/ErrorAlert.h"
 #include "plugins/virus_remote_editor/RemoteEditorChunk.h"
+#include "plugins/virus_remote_editor/gui/KivoVirusTiEditor.h"
 #include "virus/Trace.h"
 
 namespace {
@@ -103,7 +104,8 @@ void KivoVirusTi::getEditorSize(int* width, int* height)
 
 juce::Component* KivoVirusTi::createEditor()
 {
-    return nullptr;
+    // Owned by the framework's editor wrapper from here; deleted before this plug-in.
+    return new KivoVirusTiEditor(this);
 }
 
 void KivoVirusTi::getUniqueId(char id[4])

@@ -70,7 +70,8 @@ public:
     std::string getVendorName() override { return "Kivo"; }
     // [host GUI thread] 430 x 590.
     void getEditorSize(int* width, int* height) override;
-    // [host GUI thread, message-manager lock held] No window yet: null.
+    // [host GUI thread, message-manager lock held] A new KivoVirusTiEditor bound to this object.
+    // Throws when the MIDI ports cannot be listed (the framework catches it; no editor then).
     juce::Component* createEditor() override;
     bool isSynth() override { return true; }
     bool hasEditor() override { return true; }

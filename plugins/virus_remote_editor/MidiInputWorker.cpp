@@ -11,16 +11,20 @@ MidiInputWorker::~MidiInputWorker()
     stop();
 }
 
-void MidiInputWorker::push(const uint8_t* data, size_t length)
+bool MidiInputWorker::push(const uint8_t* data, size_t length)
 {
     std::vector<uint8_t> message(data, data + length);
     {
         const std::lock_guard<std::mutex> guard(queueMutex);
         if (stopping)
-            return;
+            return false;
+        if (!queue.empty() && queuedBytes + length > kMaxQueuedBytes)
+            return false;
+        queuedBytes += length;
         queue.push_back(std::move(message));
     }
     queueChanged.notify_one();
+    return true;
 }
 
 void MidiInputWorker::stop()
@@ -29,6 +33,7 @@ void MidiInputWorker::stop()
         const std::lock_guard<std::mutex> guard(queueMutex);
         stopping = true;
         queue.clear();
+        queuedBytes = 0;
     }
     queueChanged.notify_one();
     if (thread.joinable())
@@ -46,6 +51,7 @@ void MidiInputWorker::run()
                 return;
             message = std::move(queue.front());
             queue.pop_front();
+            queuedBytes -= message.size();
         }
         // Outside the queue mutex: the handler may wait for the plug-in lock, and the input
         // thread must still be able to queue (and so to be joined) meanwhile.

@@ -32,9 +32,16 @@ public:
     MidiInputWorker(const MidiInputWorker&) = delete;
     MidiInputWorker& operator=(const MidiInputWorker&) = delete;
 
+    // At most this many message bytes wait in the queue. A peer that sends faster than the
+    // worker handles (a flood of long System Exclusive messages) would otherwise grow the queue,
+    // and the host's memory, for as long as it keeps sending. One message is always taken when
+    // the queue is empty, whatever its length.
+    static constexpr size_t kMaxQueuedBytes = size_t(1) << 20;
+
     // [port input thread] Queues a copy of one whole message; never blocks for longer than another
-    // push or pop takes.
-    void push(const uint8_t* data, size_t length);
+    // push or pop takes. While kMaxQueuedBytes are waiting the message is dropped, as ALSA drops
+    // events when a client's input pool is full; false then.
+    bool push(const uint8_t* data, size_t length);
 
     // [owner's thread, not the worker] Drops what is still queued, lets a message being handled
     // finish and joins the thread. The caller must not hold a lock the handler takes. Idempotent.
@@ -47,6 +54,7 @@ private:
     std::mutex queueMutex;
     std::condition_variable queueChanged;
     std::deque<std::vector<uint8_t>> queue;  // guarded by queueMutex
+    size_t queuedBytes = 0;                  // guarded by queueMutex: the bytes in `queue`
     bool stopping = false;                   // guarded by queueMutex
     std::thread thread;                      // last: starts once the rest exists
 };

@@ -1,0 +1,400 @@
+// KivoVirusTi's editor in a real X server, through the test-only module (the deliverable's objects
+// on the in-memory MIDI bus) and the host's opcodes: it fills the 430 x 590 host window, the
+// background, tabs and knobs are where they belong, a mouse drag on a knob automates the host and
+// reaches the synthesizer's port, and a dump from the synthesizer moves the knobs and shows its
+// name without any host call. The screenshot goes to <build>/screenshots/KivoVirusTi.png.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/host/TestHost.h"
+#include "tests/host/x11/EditorSession.h"
+#include "tests/host/x11/HostDisplay.h"
+#include "tests/host/x11/HostWindow.h"
+#include "virus/MemoryMidiBus.h"
+
+using testhost::x11::EditorSession;
+using testhost::x11::HostWindow;
+using testhost::x11::Rect;
+using testhost::x11::Rgb;
+using testhost::x11::waitUntil;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Message = std::vector<unsigned char>;
+
+constexpr const char* kInName = "Virus TI In";
+constexpr const char* kOutName = "Virus TI Out";
+constexpr Rgb kBackground{16, 16, 16};
+constexpr Rgb kTabColour{64, 64, 64};
+constexpr Rgb kKnobGrey{128, 128, 128};
+constexpr Rgb kWhite{255, 255, 255};
+
+// Where the pages sit in the editor: the tabbed area at (10, 120), inside its outline of 1 and
+// the indent of 5.
+constexpr int kPageX = 10 + 6;
+constexpr int kPageY = 120 + 6;
+
+// The top-left corner of parameter i's knob in editor coordinates (its page must be shown).
+Rect knobArea(int parameter)
+{
+    const int k = parameter % 64;
+    return {kPageX + 10 + 96 * (k % 4), kPageY + 10 + 26 * (k / 4), 14, 14};
+}
+
+// A state chunk naming the two bus ports (part 0, no patch): restoring it opens them.
+Bytes portChunk()
+{
+    Bytes chunk;
+    for (const char* name : {kInName, kOutName}) {
+        chunk.insert(chunk.end(), name, name + std::char_traits<char>::length(name));
+        chunk.push_back(0);
+    }
+    chunk.insert(chunk.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x94, 0x1B, 0x2F, 0x6D});
+    return chunk;
+}
+
+// A full single dump for part 0 named `name`, its parameter bytes sweeping 0..127.
+Message dump(const std::string& name)
+{
+    Message d(524, 0);
+    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00, 0x00};
+    std::copy(std::begin(header), std::end(header), d.begin());
+    for (size_t i = 9; i < 523; ++i)
+        d[i] = static_cast<uint8_t>((i * 37) % 128);
+    std::fill(d.begin() + 249, d.begin() + 259, ' ');
+    std::copy(name.begin(), name.end(), d.begin() + 249);
+    d.back() = 0xF7;
+    return d;
+}
+
+int countNear(const HostWindow& window, Rect area, Rgb colour, int tolerance)
+{
+    return window.capture(area).count(colour, tolerance);
+}
+
+// Viewable windows directly under the root window (top-level: no window manager runs) whose
+// WM_NAME is `title`. The server is grabbed meanwhile, so no window of the plug-in's connection
+// vanishes between the listing and the questions about it (a BadWindow otherwise).
+std::vector<Window> topLevelWindowsTitled(const std::string& title)
+{
+    std::vector<Window> found;
+    Display* display = testhost::x11::HostDisplay::get();
+    if (display == nullptr)
+        return found;
+    XGrabServer(display);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            XTextProperty name{};
+            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
+                if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title)
+                    found.push_back(children[i]);
+                XFree(name.value);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XUngrabServer(display);
+    XFlush(display);
+    return found;
+}
+
+// Where a top-level window sits on the screen.
+Rect screenArea(Window window)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(testhost::x11::HostDisplay::get(), window, &attributes) == 0)
+        return {};
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+// The real pointer and keyboard (XTest), in root-window coordinates.
+void clickOnScreen(int x, int y)
+{
+    Display* d = testhost::x11::HostDisplay::get();
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Lower-case letters, digits, '/', '.' and '-' only (no shift needed).
+void typeOnKeyboard(const std::string& text)
+{
+    Display* d = testhost::x11::HostDisplay::get();
+    for (const char c : text) {
+        const KeySym sym = c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus
+                                                                                : XStringToKeysym(std::string(1, c).c_str());
+        const KeyCode code = XKeysymToKeycode(d, sym);
+        ASSERT_NE(code, 0) << "no key for '" << c << "'";
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// JUCE's own dialog, once it is up and has drawn: its screen area.
+Rect waitForPatchDialog()
+{
+    std::vector<Window> dialogs;
+    if (!waitUntil([&] { return (dialogs = topLevelWindowsTitled("Choose your patch")).size() == 1; }))
+        return {};
+    Rect area;
+    waitUntil([&] { return (area = screenArea(dialogs[0])).width > 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its first paint
+    return area;
+}
+
+// Types `path` into the dialog's file name box and presses its Open button (bottom right).
+void confirmInDialog(const Rect& dialog, const std::string& path)
+{
+    clickOnScreen(dialog.x + dialog.width / 2, dialog.y + dialog.height - 63);
+    typeOnKeyboard(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    clickOnScreen(dialog.x + dialog.width - 55, dialog.y + dialog.height - 25);
+}
+
+void writeBytes(const std::string& path, const Message& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class RemoteEditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusTiMem"), &error);
+        ASSERT_NE(library, nullptr) << error;
+        auto busOf = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
+        ASSERT_NE(busOf, nullptr);
+        bus = busOf();
+        bus->reset();
+        inPort = bus->addInputPort(kInName);
+        outPort = bus->addOutputPort(kOutName);
+        instance = library->instantiate();
+        ASSERT_NE(instance, nullptr);
+        instance->startLikeHost(44100.0f, 512);
+        testhost::x11::HostDisplay::resetErrors();
+    }
+
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            instance->close();
+        EXPECT_EQ(testhost::x11::HostDisplay::errorCount(), 0)
+            << "last X error: " << testhost::x11::HostDisplay::lastError();
+    }
+
+    void restorePorts()
+    {
+        instance->setChunk(portChunk());
+        ASSERT_TRUE(bus->waitForSentMessages(outPort, 1, 5000)) << "no sequencer mode: the ports did not open";
+        bus->clearSentMessages(outPort);
+        instance->clearRecords();
+    }
+
+    std::unique_ptr<testhost::PluginLibrary> library;
+    std::unique_ptr<testhost::PluginInstance> instance;
+    virus::MemoryMidiBus* bus = nullptr;
+    int inPort = -1;
+    int outPort = -1;
+};
+
+TEST_F(RemoteEditorWindowTest, FillsTheHostWindowWithItsBackgroundTabsAndKnobs)
+{
+    EditorSession editor(instance->effect());
+    ASSERT_TRUE(editor.isOpen());
+    EXPECT_EQ(editor.openAnswer(), 1);
+    ASSERT_EQ(editor.window().width(), 430);
+    ASSERT_EQ(editor.window().height(), 590);
+    ASSERT_TRUE(editor.waitUntilDrawn()) << "no editor inside the host window";
+    const HostWindow& window = editor.window();
+    const unsigned long child = window.onlyChild();
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(window.geometry(child), (Rect{0, 0, 430, 590}));
+    // The first tick has moved every knob to its parameter's 0.0: the line points lower left,
+    // so the knob's upper right is plain grey.
+    const Rect knob0 = knobArea(0);
+    ASSERT_TRUE(window.waitForPixel(knob0.x + 7, knob0.y + 2, kKnobGrey)) << window.pixel(knob0.x + 7, knob0.y + 2);
+
+    const struct {
+        const char* what;
+        int x, y;
+        Rgb colour;
+    } probes[] = {
+        {"right of the buttons", 380, 20, kBackground},
+        {"between two buttons", 165, 20, kBackground},
+        {"right of the port boxes", 360, 50, kBackground},
+        {"between the part box and the title", 240, 100, kBackground},
+        {"above the tabs", 200, 115, kBackground},
+        {"left of the tabs", 5, 300, kBackground},
+        {"right of the tabs", 425, 300, kBackground},
+        {"page between a label and the next knob", kPageX + 100, kPageY + 17, kTabColour},
+        {"page below the last row", kPageX + 200, kPageY + 420, kTabColour},
+        {"page left of the first knob", kPageX + 5, kPageY + 17, kTabColour},
+        {"knob 0", knob0.x + 10, knob0.y + 4, kKnobGrey},
+        {"knob 3", knobArea(3).x + 10, knobArea(3).y + 4, kKnobGrey},
+        {"knob 4, second row", knobArea(4).x + 10, knobArea(4).y + 4, kKnobGrey},
+        {"knob 63, last row", knobArea(63).x + 10, knobArea(63).y + 4, kKnobGrey},
+        {"knob 0's line", knob0.x + 5, knob0.y + 9, kWhite},
+        {"between knob 0 and knob 4", knob0.x + 7, knob0.y + 19, kTabColour},
+        {"patch name field", 50, 20, kWhite},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(window.waitForPixel(p.x, p.y, p.colour, 0, 1000)) << p.what << ": " << window.pixel(p.x, p.y);
+
+    // White names beside the knobs, and in the labels above.
+    const Rect knob1 = knobArea(1);
+    EXPECT_GT(countNear(window, {knob0.x + 18, knob0.y, 66, 10}, kWhite, 60), 10) << "\"portamento\"";
+    EXPECT_GT(countNear(window, {knob1.x + 18, knob1.y, 66, 10}, kWhite, 60), 10) << "\"panorama\"";
+    EXPECT_GT(countNear(window, {10, 34, 105, 25}, kWhite, 60), 40) << "\"Virus MIDI input:\"";
+    EXPECT_GT(countNear(window, {270, 82, 140, 25}, kWhite, 60), 40) << "the title";
+    EXPECT_EQ(countNear(window, {330, 34, 95, 50}, kWhite, 60), 0) << "nothing right of the port boxes";
+
+    // The tab bar along the bottom, 30 pixels deep: four tabs side by side from the left, each with
+    // its white name, and the window's background right of the last one.
+    const Rect tabNames[] = {{20, 565, 50, 20}, {77, 565, 50, 20}, {133, 565, 50, 20}, {189, 565, 50, 20}};
+    for (int t = 0; t < 4; ++t)
+        EXPECT_GT(countNear(window, tabNames[t], kWhite, 60), 15) << "the name of tab " << t + 1;
+    EXPECT_GT(countNear(window, {10, 560, 240, 30}, kTabColour, 24), 1000) << "tabs in the tab colour";
+    EXPECT_EQ(countNear(window, {270, 567, 150, 23}, kBackground, 0), 150 * 23) << "nothing right of the tabs";
+    window.saveScreenshot("KivoVirusTi-fresh");
+}
+
+TEST_F(RemoteEditorWindowTest, DraggingAKnobWithTheMouseAutomatesTheHostAndTellsTheSynth)
+{
+    restorePorts();
+    EditorSession editor(instance->effect());
+    ASSERT_TRUE(editor.waitUntilDrawn());
+    HostWindow& window = editor.window();
+    const Rect knob = knobArea(24);  // filter1_cutoff, page A offset 40
+    ASSERT_TRUE(window.waitForPixel(knob.x + 7, knob.y + 2, kKnobGrey)) << "the first tick set 0.0";
+    // Opening the editor sent nothing: its port boxes' change messages found the names stored.
+    EXPECT_TRUE(bus->sentMessages(outPort).empty());
+
+    window.drag(knob.x + 7, knob.y + 7, 0, -100, 20);
+    ASSERT_TRUE(bus->waitForSentMessages(outPort, 1, 5000)) << "nothing reached the synthesizer";
+    const auto automations = instance->automateCalls();
+    ASSERT_FALSE(automations.empty());
+    for (const auto& a : automations)
+        EXPECT_EQ(a.index, 24);
+    EXPECT_FLOAT_EQ(automations.back().value, 0.5f);
+    EXPECT_FLOAT_EQ(instance->getParameter(24), 0.5f);
+    // The 7-bit value went out once per step it took; the last is 64 on channel 1.
+    const auto sent = bus->sentMessages(outPort);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Message{0xB0, 0x28, 0x40}));
+    for (const auto& m : sent)
+        EXPECT_EQ(m.size(), 3u);
+    // At 0.5 the line points straight up.
+    EXPECT_TRUE(window.waitForPixel(knob.x + 7, knob.y + 2, kWhite, 60)) << window.pixel(knob.x + 7, knob.y + 2);
+}
+
+TEST_F(RemoteEditorWindowTest, ADumpFromTheSynthMovesTheKnobsAndShowsItsName)
+{
+    restorePorts();
+    EditorSession editor(instance->effect());
+    ASSERT_TRUE(editor.waitUntilDrawn());
+    const HostWindow& window = editor.window();
+    const Rect nameField{13, 13, 84, 14};
+    ASSERT_TRUE(window.waitForPixel(knobArea(0).x + 7, knobArea(0).y + 2, kKnobGrey));
+    EXPECT_EQ(window.capture(nameField).count(kWhite), nameField.width * nameField.height) << "no name yet";
+
+    ASSERT_EQ(bus->inject(inPort, dump("XTest Lead")), 1);
+    ASSERT_TRUE(bus->waitUntilDelivered(5000));
+    // Parameter 0 (dump byte 14) is 14 * 37 % 128 = 6: the line stays in the lower left; parameter
+    // 2 (byte 26, 66): just past the top.
+    EXPECT_TRUE(waitUntil([&] { return window.capture(nameField).count(Rgb{0, 0, 0}, 90) > 20; }))
+        << "the name never showed";
+    const Rect knob2 = knobArea(2);
+    EXPECT_TRUE(window.waitForPixel(knob2.x + 7, knob2.y + 2, kWhite, 60)) << window.pixel(knob2.x + 7, knob2.y + 2);
+    EXPECT_EQ(instance->hostCallCount(0), 240) << "every value of the dump told to the host";
+    EXPECT_TRUE(bus->sentMessages(outPort).empty()) << "nothing goes back to the synthesizer";
+    const std::string path = window.saveScreenshot("KivoVirusTi");
+    EXPECT_FALSE(path.empty());
+}
+
+TEST_F(RemoteEditorWindowTest, ImportGoesThroughJucesOwnDialogAndTheNameShows)
+{
+    restorePorts();
+    const std::string folder = "/tmp/kivo-remote-x11-" + std::to_string(::getpid());
+    const std::string path = folder + "/lead.viruspatch";
+    ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    writeBytes(path, dump("From File"));
+
+    EditorSession editor(instance->effect());
+    ASSERT_TRUE(editor.waitUntilDrawn());
+    ASSERT_TRUE(topLevelWindowsTitled("Choose your patch").empty());
+    const Rect nameField{13, 13, 84, 14};
+    editor.window().click(290 + 25, 20);  // Import: the handler runs the dialog's modal loop
+    const Rect dialog = waitForPatchDialog();
+    ASSERT_GT(dialog.width, 0) << "no dialog titled \"Choose your patch\"";
+    confirmInDialog(dialog, path);
+
+    EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled("Choose your patch").empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return editor.window().capture(nameField).count(Rgb{0, 0, 0}, 90) > 20; }))
+        << "the imported name never showed";
+    // Imported only: nothing sent, no parameter changed, the host not told.
+    EXPECT_TRUE(bus->sentMessages(outPort).empty());
+    EXPECT_EQ(instance->hostCallCount(0), 0);
+    EXPECT_EQ(instance->getParameter(2), 0.0f);
+    const auto chunk = instance->getChunk();
+    EXPECT_EQ(chunk.size(), std::string(kInName).size() + std::string(kOutName).size() + 14 + 524);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST_F(RemoteEditorWindowTest, ADialogConfirmedAfterTheEditorClosedImportsNothing)
+{
+    const std::string folder = "/tmp/kivo-remote-x11-late-" + std::to_string(::getpid());
+    const std::string path = folder + "/late.viruspatch";
+    ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    writeBytes(path, dump("Too Late"));
+
+    EditorSession editor(instance->effect());
+    ASSERT_TRUE(editor.waitUntilDrawn());
+    editor.window().click(290 + 25, 20);
+    const Rect dialog = waitForPatchDialog();
+    ASSERT_GT(dialog.width, 0);
+    // The host closes the editor while the dialog is open: the dialog stays until the user ends
+    // it, and the import is then dropped.
+    EXPECT_EQ(editor.close(), 1);
+    EXPECT_EQ(topLevelWindowsTitled("Choose your patch").size(), 1u);
+    confirmInDialog(dialog, path);
+    EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled("Choose your patch").empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(instance->getChunk().size(), 14u) << "no patch was imported";
+    // The message thread is free again: a new editor paints.
+    EditorSession again(instance->effect());
+    EXPECT_TRUE(again.waitUntilDrawn());
+    std::system(("rm -rf " + folder).c_str());
+}
+
+}  // namespace
