@@ -1,5 +1,5 @@
 // selectComboItemByText on a real JUCE combo box, with the message loop run to see the
-// asynchronous change notifications.
+// asynchronous change notifications (the headless main makes this thread JUCE's message thread).
 #include "virus/ComboSelect.h"
 
 #include "framework/juce/JuceHeader.h"
@@ -34,7 +34,6 @@ protected:
         return n;
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::ComboBox box;
     ChangeCounter counter;
 };
