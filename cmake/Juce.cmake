@@ -37,4 +37,16 @@ set_target_properties(kivo_juce PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON)
 # JUCE's own sources: no -Werror (g++ 12 warns inside ListenerList), and quiet.
 target_compile_options(kivo_juce PRIVATE -w)
+
+# KIVO_SANITIZE_JUCE=OFF (the ASan stage) compiles JUCE with the normal build's flags,
+# uninstrumented: ASan still sees every access of our code and every allocation (its allocator
+# replaces malloc process-wide), UBSan checks our code, and ccache already holds JUCE's objects
+# from the normal Debug build. TSan keeps JUCE instrumented: it must see the synchronisation
+# inside JUCE (message queue, locks, atomics) or it reports races that are none.
+option(KIVO_SANITIZE_JUCE "Build JUCE with the sanitizers of KIVO_SANITIZE" ON)
+if(KIVO_SANITIZE AND NOT KIVO_SANITIZE_JUCE)
+  get_target_property(kivo_juce_options kivo_juce COMPILE_OPTIONS)
+  list(FILTER kivo_juce_options EXCLUDE REGEX "^-fsanitize|^-fno-sanitize|^-fno-omit-frame-pointer$")
+  set_property(TARGET kivo_juce PROPERTY COMPILE_OPTIONS ${kivo_juce_options})
+endif()
 target_link_libraries(kivo_juce PUBLIC PkgConfig::KIVO_FREETYPE z png16 jpeg pthread dl rt)

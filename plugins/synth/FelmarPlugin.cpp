@@ -66,7 +66,9 @@ float FelmarPlugin::getParameter(int index)
     if (!validIndex(index))
         return 0.0f;
     const felmar::ParameterDescriptor& d = kParameters[index];
-    return (S::read(settings.*d.field) - d.min) / (d.max - d.min);
+    // Both mappings run in double and round once to float: in single precision a saved value
+    // came back one step off, so every save and restore of a project moved it a little further.
+    return static_cast<float>((double(S::read(settings.*d.field)) - d.min) / (double(d.max) - d.min));
 }
 
 std::string FelmarPlugin::getParameterText(int index)
@@ -82,7 +84,7 @@ void FelmarPlugin::setParameter(int index, float value)
     if (!validIndex(index))
         return;
     const felmar::ParameterDescriptor& d = kParameters[index];
-    S::write(settings.*d.field, value * (d.max - d.min) + d.min);
+    S::write(settings.*d.field, static_cast<float>(double(value) * (double(d.max) - d.min) + d.min));
 }
 
 // ---- notes ----------------------------------------------------------------------------------

@@ -23,7 +23,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Host indices used below.
 enum {
-    kVolume = 0, kMiscMono = 1, kEg1Attack = 2, kEg1Sustain = 4, kEg1Release = 5, kEg1ToVol = 7,
+    kVolume = 0, kMiscMono = 1, kEg1Attack = 2, kEg1Decay = 3, kEg1Sustain = 4, kEg1Release = 5, kEg1ToVol = 7,
     kEg2Sustain = 11, kEg2Release = 12, kEg2ToVol = 14, kOsc1Shape = 16, kOsc1Vol = 17,
     kOsc2Shape = 20, kOsc2Vol = 21, kFlt1Cut = 24, kFlt1Res = 25, kDelaySend = 26,
     kDelayTime = 27, kDelayFeedback = 28, kDelayClock = 29, kLfo1Shape = 30, kLfo1Clock = 32,
@@ -375,6 +375,31 @@ TEST(SynthSo, ChunkRoundTripRestoresTheSoundExactly)
     const std::vector<float> b = render(*restored, score, 44100);
     EXPECT_GT(peak(a, 0, 44100), 0.05f);
     EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(float) * a.size()), 0);
+}
+
+// A project saved, loaded and saved again must not move: with the normalisation in single
+// precision a stored 0x80000100 came back as 0x80000200, a little further on every save.
+TEST(SynthSo, RestoredChunkSavesTheSameBytesAgain)
+{
+    auto first = newFelmar();
+    ASSERT_TRUE(first);
+    std::vector<uint8_t> chunk = first->getChunk();
+    ASSERT_EQ(chunk.size(), 196u);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < chunk.size(); i += 4) {
+        // Values from 2^-9 up (the chunk keeps those exactly), with an entry of the known case.
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t u = i == 4 * kEg1Decay ? 0x80000100u : (seed | (1u << 23));
+        for (int b = 0; b < 4; ++b)
+            chunk[i + static_cast<size_t>(b)] = static_cast<uint8_t>(u >> (8 * b));
+    }
+    ASSERT_EQ(first->setChunk(chunk), 1);
+    const std::vector<uint8_t> saved = first->getChunk();
+
+    auto second = newFelmar();
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->setChunk(saved), 1);
+    EXPECT_EQ(second->getChunk(), saved);
 }
 
 // ---- floating-point hygiene ----------------------------------------------------------------

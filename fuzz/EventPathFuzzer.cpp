@@ -1,0 +1,138 @@
+// The framework's event path with any host behaviour: blocks of -8192 .. 8192 frames, each after
+// an effProcessEvents list of up to 63 events of any type, byte size, deltaFrames and status
+// bytes (and null entries). Checked against a plug-in that verifies every call (see
+// EventRecorderPlugin.cpp) and against the framework's own rules: a block of n > 0 frames renders
+// each frame exactly once and touches no output sample beyond n; the MIDI events delivered are
+// those queued for this block, in order, up to and including the first at or beyond its end;
+// a block of no frames renders and delivers nothing; nothing queued survives into the next block.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <array>
+#include <vector>
+
+#include "fuzz/EventRecorderPlugin.h"
+#include "fuzz/FuzzHost.h"
+
+namespace {
+
+constexpr int kMaxFrames = 8192;
+constexpr int kGuard = 64;
+
+float inputs[2][kMaxFrames + kGuard];
+float outputs[2][kMaxFrames + kGuard];
+
+[[noreturn]] void fail(const char* what, long a, long b)
+{
+    std::fprintf(stderr, "fuzz event path: %s (%ld, %ld)\n", what, a, b);
+    std::abort();
+}
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data(data), size(size) {}
+    bool empty() const { return pos >= size; }
+    uint8_t byte() { return pos < size ? data[pos++] : 0; }
+    int32_t int32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(byte()) << (8 * i);
+        return static_cast<int32_t>(v);
+    }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+vst2::AEffect* effect = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    effect = fuzzhost::open();  // one instance for the whole run, as a host's track would be
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kMaxFrames + kGuard; ++i)
+            inputs[c][i] = static_cast<float>(i + 1) * (c == 0 ? 1.0f : -1.0f);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Reader in(data, size);
+    for (int blockNumber = 0; blockNumber < 16 && !in.empty(); ++blockNumber) {
+        const int16_t rawFrames = static_cast<int16_t>(in.byte() | (in.byte() << 8));
+        const int frames = rawFrames % (kMaxFrames + 1);
+        const int count = in.byte() & 63;
+
+        std::vector<std::array<uint8_t, 32>> storage(static_cast<size_t>(count));
+        std::vector<vst2::VstEvent*> pointers;
+        long expectedDeliveries = 0;
+        bool reachedEnd = false;
+        for (int e = 0; e < count; ++e) {
+            const uint8_t selector = in.byte();
+            vst2::VstMidiEvent ev{};
+            ev.type = (selector & 7) == 7 ? static_cast<int32_t>(selector >> 3) : vst2::kVstMidiType;
+            ev.byteSize = (selector & 8) ? static_cast<int32_t>(in.byte()) - 64 : 24;
+            ev.deltaFrames = (selector & 16) ? in.int32() : static_cast<int32_t>(in.byte()) * 40 - 400;
+            for (int b = 0; b < 4; ++b)
+                ev.midiData[b] = static_cast<char>(in.byte());
+            std::memcpy(storage[static_cast<size_t>(e)].data(), &ev, sizeof(ev));
+            if (selector == 0xFF) {
+                pointers.push_back(nullptr);  // a careless host's hole in the list
+                continue;
+            }
+            pointers.push_back(reinterpret_cast<vst2::VstEvent*>(storage[static_cast<size_t>(e)].data()));
+            if (ev.type != vst2::kVstMidiType || reachedEnd || frames <= 0)
+                continue;
+            const int kind = (static_cast<uint8_t>(ev.midiData[0]) >> 4) & 7;
+            if (kind == 0 || kind == 1 || kind == 6)
+                ++expectedDeliveries;
+            if (ev.deltaFrames >= frames)
+                reachedEnd = true;  // delivered after the last sample; later ones are dropped
+        }
+        std::vector<uint8_t> list(sizeof(vst2::VstEvents) + pointers.size() * sizeof(void*), 0);
+        auto* events = reinterpret_cast<vst2::VstEvents*>(list.data());
+        events->numEvents = static_cast<int32_t>(pointers.size());
+        // The record is declared with room for two pointers and is really variable length:
+        // write the pointer array through its address, not through the declared array.
+        auto* slots = reinterpret_cast<vst2::VstEvent**>(list.data() + offsetof(vst2::VstEvents, events));
+        for (size_t i = 0; i < pointers.size(); ++i)
+            slots[i] = pointers[i];
+        effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, events, 0.0f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kMaxFrames + kGuard; ++i)
+                outputs[c][i] = NAN;
+        eventfuzz::block = {};
+        eventfuzz::block.in[0] = inputs[0];
+        eventfuzz::block.in[1] = inputs[1];
+        eventfuzz::block.out[0] = outputs[0];
+        eventfuzz::block.out[1] = outputs[1];
+        eventfuzz::block.frames = frames;
+        float* ins[2] = {inputs[0], inputs[1]};
+        float* outs[2] = {outputs[0], outputs[1]};
+        effect->processReplacing(effect, ins, outs, frames);
+
+        const long n = frames > 0 ? frames : 0;
+        if (eventfuzz::block.rendered != n)
+            fail("frames rendered differ from the block length", eventfuzz::block.rendered, frames);
+        if (eventfuzz::block.delivered != expectedDeliveries)
+            fail("MIDI events delivered differ from those due", eventfuzz::block.delivered, expectedDeliveries);
+        for (int c = 0; c < 2; ++c) {
+            for (long i = 0; i < n; ++i)
+                if (outputs[c][i] != inputs[c][i])
+                    fail("an output frame not rendered from its input frame", c, i);
+            for (long i = n; i < kMaxFrames + kGuard; ++i)
+                if (!std::isnan(outputs[c][i]))
+                    fail("an output sample beyond the block was written", c, i);
+        }
+    }
+    return 0;
+}

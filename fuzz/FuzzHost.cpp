@@ -1,0 +1,79 @@
+#include "fuzz/FuzzHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzzhost {
+
+namespace {
+
+// Automation is ignored, and there is no time information (the framework then takes 145 bpm).
+intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == 1 ? 2400 : 0;  // 1: the host's VST version
+}
+
+}  // namespace
+
+vst2::AEffect* open()
+{
+    vst2::AEffect* effect = VSTPluginMain(hostCallback);
+    if (effect == nullptr) {
+        std::fprintf(stderr, "fuzz host: the entry point answered null\n");
+        std::abort();
+    }
+    effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    effect->dispatcher(effect, vst2::effSetBlockSize, 0, 512, nullptr, 0.0f);
+    effect->dispatcher(effect, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+    return effect;
+}
+
+void close(vst2::AEffect* effect)
+{
+    effect->dispatcher(effect, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+}
+
+void keepMessageThreadRunning()
+{
+    static vst2::AEffect* anchor = open();
+    (void)anchor;
+}
+
+std::vector<uint8_t> getChunk(vst2::AEffect* effect)
+{
+    void* data = nullptr;
+    const intptr_t size = effect->dispatcher(effect, vst2::effGetChunk, 0, 0, &data, 0.0f);
+    if (size < 0 || (size > 0 && data == nullptr)) {
+        std::fprintf(stderr, "fuzz host: effGetChunk answered %ld bytes at %p\n", static_cast<long>(size), data);
+        std::abort();
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+intptr_t setChunk(vst2::AEffect* effect, const uint8_t* data, size_t size)
+{
+    // The host owns the bytes for the call only: a copy of its own, as a real host's project
+    // buffer would be.
+    std::vector<uint8_t> copy(data, data + size);
+    return effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(copy.size()),
+                              copy.empty() ? nullptr : copy.data(), 0.0f);
+}
+
+void fail(const char* what, const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)
+{
+    std::fprintf(stderr, "fuzz: %s: %zu bytes expected, %zu bytes got\n", what, expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size() || i < actual.size(); ++i) {
+        const int e = i < expected.size() ? expected[i] : -1;
+        const int a = i < actual.size() ? actual[i] : -1;
+        if (e != a) {
+            std::fprintf(stderr, "fuzz: first difference at byte %zu: %d expected, %d got\n", i, e, a);
+            break;
+        }
+    }
+    std::abort();
+}
+
+}  // namespace fuzzhost

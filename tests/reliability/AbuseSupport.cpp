@@ -1,0 +1,251 @@
+#include "tests/reliability/AbuseSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+
+#include "virus/MemoryMidiBus.h"
+
+namespace reliability {
+
+const char* const kInPortName = "Reliability In";
+const char* const kOutPortName = "Reliability Out";
+
+const std::vector<Deliverable>& deliverables()
+{
+    static const std::vector<Deliverable> all = {
+        {"KivoVirusTi", "KivoVirusTiMem", false, true, true},
+        {"KivoVirus", "KivoVirusMem", false, true, true},
+        {"KivoFelmar", "KivoFelmar", true, true, false},
+        {"KivoCrusher", "KivoCrusher", true, false, false},
+        {"KivoTrigger", "KivoTrigger", true, false, false},
+        {"KivoGate", "KivoGate", true, false, false},
+    };
+    return all;
+}
+
+std::string deliverableName(const ::testing::TestParamInfo<Deliverable>& info)
+{
+    return info.param.name;
+}
+
+namespace {
+
+std::mutex librariesLock;
+
+std::string loadedPath(const Deliverable& d)
+{
+    return d.virusTool ? testhost::testPluginPath(d.loadedFile) : testhost::deliverablePath(d.loadedFile);
+}
+
+}  // namespace
+
+testhost::PluginLibrary& library(const Deliverable& d)
+{
+    static std::map<std::string, std::unique_ptr<testhost::PluginLibrary>> open;
+    const std::lock_guard<std::mutex> lock(librariesLock);
+    auto& slot = open[d.loadedFile];
+    if (!slot) {
+        std::string error;
+        slot = testhost::PluginLibrary::open(loadedPath(d), &error);
+        if (!slot) {
+            ADD_FAILURE() << d.loadedFile << " does not load: " << error;
+            std::abort();  // every later step would dereference it
+        }
+    }
+    return *slot;
+}
+
+virus::MemoryMidiBus* bus(const Deliverable& d)
+{
+    if (!d.virusTool)
+        return nullptr;
+    static std::map<std::string, virus::MemoryMidiBus*> buses;
+    auto& lib = library(d);
+    const std::lock_guard<std::mutex> lock(librariesLock);
+    auto& b = buses[d.loadedFile];
+    if (b == nullptr) {
+        auto get = reinterpret_cast<virus::TestMidiBusFunction>(lib.symbol(virus::kTestMidiBusSymbol));
+        if (get == nullptr) {
+            ADD_FAILURE() << d.loadedFile << " exports no " << virus::kTestMidiBusSymbol;
+            return nullptr;
+        }
+        b = get();
+        b->addInputPort(kInPortName);
+        b->addOutputPort(kOutPortName);
+    }
+    return b;
+}
+
+std::unique_ptr<testhost::PluginInstance> startInstance(const Deliverable& d, float rate, int block)
+{
+    bus(d);  // the ports exist before the instance looks for them
+    auto fx = library(d).instantiate();
+    EXPECT_TRUE(fx != nullptr) << d.loadedFile << ": the entry point answered null";
+    if (!fx)
+        return nullptr;
+    fx->setTempo(120.0);
+    fx->startLikeHost(rate, block);
+    return fx;
+}
+
+float nastyFloat(Random& rng)
+{
+    static const float pool[] = {
+        std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::max(),
+        -std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::min(),
+        -0.0f, 0.0f, 1.0f, -1.0f, 2.0f, -0.2f, 1.0000001f, 0.99999994f, 1e30f, -1e30f, 1e-30f,
+        0.5f, 4294967296.0f, -4294967296.0f,
+    };
+    std::uniform_int_distribution<int> pick(0, 3);
+    if (pick(rng) == 0)
+        return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+    std::uniform_int_distribution<size_t> which(0, sizeof(pool) / sizeof(pool[0]) - 1);
+    return pool[which(rng)];
+}
+
+float anyFloat(Random& rng)
+{
+    const uint32_t bits = rng();
+    float f;
+    std::memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+void fillNoise(testhost::PluginInstance& fx, int frames, uint32_t seed)
+{
+    fx.ensureBuffers(frames);
+    Random rng(seed);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            fx.input(c)[static_cast<size_t>(i)] = noise(rng);
+}
+
+long firstNonFinite(testhost::PluginInstance& fx, int frames)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            if (!std::isfinite(fx.output(c)[static_cast<size_t>(i)]))
+                return static_cast<long>(c) * frames + i;
+    return -1;
+}
+
+void expectStillWorks(const Deliverable& d, testhost::PluginInstance& fx, const std::string& after)
+{
+    SCOPED_TRACE(std::string(d.name) + " after " + after);
+    fx.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    fx.setTempo(120.0);
+    fx.sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::noteOn(5, 0, 67, 90)});
+    for (int block = 0; block < 4; ++block) {
+        fillNoise(fx, 512, static_cast<uint32_t>(block));
+        fx.fillOutput(0.0f);
+        fx.process(512);
+        if (d.renders) {
+            const long bad = firstNonFinite(fx, 512);
+            EXPECT_EQ(bad, -1) << "non-finite output sample at " << bad << " of block " << block;
+        }
+    }
+    fx.sendEvents({testhost::noteOff(0, 0, 60, 0), testhost::noteOff(0, 0, 67, 0)});
+    fx.process(64);
+    const auto name = fx.text(vst2::effGetEffectName);
+    EXPECT_EQ(name.answer, 1);
+    EXPECT_EQ(name.bytes[15], 0);
+    EXPECT_EQ(name.text(), d.name);
+    void* data = nullptr;
+    const intptr_t size = fx.getChunkRaw(&data);
+    EXPECT_GE(size, 0);
+    if (size > 0) {
+        EXPECT_NE(data, nullptr);
+    }
+}
+
+Bytes virusDump(size_t size, int part, const std::string& name)
+{
+    Bytes dump(size);
+    for (size_t i = 0; i < size; ++i)
+        dump[i] = static_cast<uint8_t>((i * 29 + static_cast<size_t>(part) * 7 + 3) & 0x7F);
+    const uint8_t header[7] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10};
+    for (size_t i = 0; i < 7 && i < size; ++i)
+        dump[i] = header[i];
+    if (size > 8)
+        dump[8] = static_cast<uint8_t>(part);
+    for (size_t i = 0; i < 10 && 249 + i < size; ++i)
+        dump[249 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
+    if (size > 0)
+        dump[size - 1] = 0xF7;
+    return dump;
+}
+
+namespace {
+
+void appendLe32(Bytes& out, uint32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void appendBe32(Bytes& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+}  // namespace
+
+Bytes remoteEditorChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump)
+{
+    Bytes chunk(in.begin(), in.end());
+    chunk.push_back(0);
+    chunk.insert(chunk.end(), out.begin(), out.end());
+    chunk.push_back(0);
+    appendLe32(chunk, static_cast<uint32_t>(part));
+    appendLe32(chunk, static_cast<uint32_t>(dump.size()));
+    chunk.insert(chunk.end(), dump.begin(), dump.end());
+    appendLe32(chunk, 0x6D2F1B94u);
+    return chunk;
+}
+
+Bytes librarianChunk(const std::vector<Bytes>& slots, const std::string& in, const std::string& out)
+{
+    Bytes chunk = {0x4E, 0x7B, 0x91, 0xC2, 0x02};
+    for (size_t k = 0; k < 16; ++k) {
+        const Bytes empty;
+        const Bytes& s = k < slots.size() ? slots[k] : empty;
+        appendBe32(chunk, static_cast<uint32_t>(s.size()));
+        chunk.insert(chunk.end(), s.begin(), s.end());
+    }
+    appendBe32(chunk, static_cast<uint32_t>(in.size()));
+    chunk.insert(chunk.end(), in.begin(), in.end());
+    appendBe32(chunk, static_cast<uint32_t>(out.size()));
+    chunk.insert(chunk.end(), out.begin(), out.end());
+    return chunk;
+}
+
+void giveVariedState(const Deliverable& d, testhost::PluginInstance& fx, uint32_t seed)
+{
+    Random rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < fx.numParams(); ++i)
+        fx.setParameter(i, unit(rng));
+    if (std::string(d.name) == "KivoVirusTi") {
+        fx.setChunk(remoteEditorChunk(kInPortName, kOutPortName, 5, virusDump(524, 5, "Restored 5")));
+    } else if (std::string(d.name) == "KivoVirus") {
+        std::vector<Bytes> slots;
+        for (int k = 0; k < 16; ++k)
+            slots.push_back(k % 3 == 2 ? Bytes{} : virusDump(k % 3 == 0 ? 524 : 11 + static_cast<size_t>(k), k,
+                                                            "Slot " + std::to_string(k)));
+        fx.setChunk(librarianChunk(slots, kInPortName, kOutPortName));
+    }
+}
+
+}  // namespace reliability
