@@ -371,30 +371,23 @@ TEST_F(RemoteEditorWindowTest, ImportGoesThroughJucesOwnDialogAndTheNameShows)
     std::system(("rm -rf " + folder).c_str());
 }
 
-TEST_F(RemoteEditorWindowTest, ADialogConfirmedAfterTheEditorClosedImportsNothing)
+TEST_F(RemoteEditorWindowTest, ClosingTheEditorEndsItsDialogAndImportsNothing)
 {
-    const std::string folder = "/tmp/kivo-remote-x11-late-" + std::to_string(::getpid());
-    const std::string path = folder + "/late.viruspatch";
-    ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
-    writeBytes(path, dump("Too Late"));
-
     EditorSession editor(instance->effect());
     ASSERT_TRUE(editor.waitUntilDrawn());
     editor.window().click(290 + 25, 20);
     const Rect dialog = waitForPatchDialog();
     ASSERT_GT(dialog.width, 0);
-    // The host closes the editor while the dialog is open: the dialog stays until the user ends
-    // it, and the import is then dropped.
+    // The host closes the editor while the dialog is open: the dialog goes with it, as if
+    // cancelled, and nothing is imported.
     EXPECT_EQ(editor.close(), 1);
-    EXPECT_EQ(topLevelWindowsTitled("Choose your patch").size(), 1u);
-    confirmInDialog(dialog, path);
     EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled("Choose your patch").empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(instance->getChunk().size(), 14u) << "no patch was imported";
-    // The message thread is free again: a new editor paints.
+    // The message thread is free again: a new editor paints, and closing the instance does not
+    // wait for a dialog.
     EditorSession again(instance->effect());
     EXPECT_TRUE(again.waitUntilDrawn());
-    std::system(("rm -rf " + folder).c_str());
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ KivoVirusTiEditor::KivoVirusTiEditor(KivoVirusTi* plugin, remote_editor_gui::Pat
 
 KivoVirusTiEditor::~KivoVirusTiEditor()
 {
+    // A file dialog this editor opened goes with it; its action is dropped when the loop returns.
+    remote_editor_gui::cancelPatchDialogOf(this);
     // The tabbed component deletes its pages, each page its knobs and labels.
     deleteAllChildren();
     knobs.clear();
@@ -204,12 +206,18 @@ void KivoVirusTiEditor::timerCallback()
     }
 }
 
+std::string KivoVirusTiEditor::askForPatchFile()
+{
+    const remote_editor_gui::PatchDialogOwnerScope owner(this);
+    return chooser();
+}
+
 void KivoVirusTiEditor::exportPatch()
 {
     // The dialog's modal loop dispatches messages: the host may close this editor (or the whole
     // plug-in) meanwhile. Then the action is dropped.
     const juce::Component::SafePointer<KivoVirusTiEditor> self(this);
-    const std::string path = chooser();
+    const std::string path = askForPatchFile();
     if (self == nullptr || path.empty())
         return;
 
@@ -225,7 +233,7 @@ void KivoVirusTiEditor::exportPatch()
 void KivoVirusTiEditor::importPatch()
 {
     const juce::Component::SafePointer<KivoVirusTiEditor> self(this);
-    const std::string path = chooser();
+    const std::string path = askForPatchFile();
     if (self == nullptr || path.empty())
         return;
 

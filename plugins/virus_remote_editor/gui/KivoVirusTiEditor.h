@@ -69,6 +69,9 @@ public:
     void importPatch();
 
 private:
+    // [message thread] Runs the chooser with this editor named as the dialog's owner, so that
+    // deleting the editor ends the dialog. The editor may be gone when this returns.
+    std::string askForPatchFile();
     // The knob area (KnobPages.cpp): four pages of up to 64 knobs with their names.
     void buildKnobPages();
     void buildControls();

@@ -35,4 +35,23 @@ std::string choosePatchFile();
 // How the editor asks for a file: choosePatchFile in the deliverable; tests pass a script.
 using PatchFileChooser = std::function<std::string()>;
 
+// [message thread, or a host thread holding the message-manager lock] Names the editor on whose
+// behalf choosePatchFile shows its dialog while this scope lives, so that the editor's deletion
+// can end that dialog.
+class PatchDialogOwnerScope {
+public:
+    explicit PatchDialogOwnerScope(const void* owner);
+    ~PatchDialogOwnerScope();
+    PatchDialogOwnerScope(const PatchDialogOwnerScope&) = delete;
+    PatchDialogOwnerScope& operator=(const PatchDialogOwnerScope&) = delete;
+
+private:
+    const void* previous;
+};
+
+// Ends the dialog choosePatchFile shows for `owner` as if the user had cancelled it. Without
+// this, a dialog outlives the editor that opened it, and closing the plug-in's last instance
+// would wait, inside the host's close call, until the user dismisses it.
+void cancelPatchDialogOf(const void* owner);
+
 }  // namespace remote_editor_gui
