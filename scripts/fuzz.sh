@@ -18,12 +18,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
 shift || true
 build="${FUZZ_BUILD_DIR:-$root/build/fuzz}"
-jobs="${JOBS:-8}"
+jobs="${JOBS:-$(nproc)}"
 
 bash "$root/scripts/setup.sh" --test
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+source "$root/scripts/ccache-launcher.sh"
 
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \

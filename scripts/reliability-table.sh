@@ -107,8 +107,6 @@ if os.path.exists(summary):
             "fuzz_parser": "CSorvane::parseMidi, checked reports, split vs whole input",
             "fuzz_raw_patch": "VirusPatch::loadRaw / saveRaw on any file",
             "fuzz_event_path": "VstEvents lists and block lengths against a checking plug-in",
-            "fuzz_chunk_KivoFelmar": "effSetChunk, effGetChunk, restore into a fresh instance: same bytes, "
-                                     "but values may move by two float steps (known single-precision drift)",
         }.get(target, "effSetChunk, effGetChunk, restore into a fresh instance: same bytes")
         verdict = "pass" if res == "ok" else f"**{res}**"
         print(f"| Fuzz `{target}` | {what} (libFuzzer, ASan+UBSan) | {int(execs):,} executions in {seconds} s, corpus {corpus} | {verdict} |")

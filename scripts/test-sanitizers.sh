@@ -17,9 +17,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mode="${1:-}"
 shift || true
-jobs="${JOBS:-8}"
+jobs="${JOBS:-$(nproc)}"
 
-# asan: JUCE uninstrumented (see tests/reliability/CMakeLists.txt): ccache has it from the
+# asan: JUCE uninstrumented (KIVO_SANITIZE_JUCE, cmake/Juce.cmake): ccache has it from the
 # normal build. tsan: everything instrumented, as TSan needs.
 case "$mode" in
   asan) sanitize="address,undefined"; juce=OFF ;;
@@ -35,8 +35,7 @@ stage_start=0
 stage() { stage_start=$(date +%s); echo "== stage $1"; }
 stage_end() { echo "stage $1: $(( $(date +%s) - stage_start )) s"; }
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+source "$root/scripts/ccache-launcher.sh"
 
 stage "$mode-build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \

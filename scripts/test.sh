@@ -15,8 +15,7 @@ if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 
 bash "$root/scripts/setup.sh" --test
 build="${BUILD_DIR:-$root/build/test}"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+source "$root/scripts/ccache-launcher.sh"
 
 start=$(date +%s)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" ${KIVO_CMAKE_ARGS:-}
