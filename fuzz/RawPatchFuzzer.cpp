@@ -2,6 +2,7 @@
 // (an empty file sets the name "<none>" and keeps the bytes), never read past them; saving the
 // record and loading that file into a fresh record gives the same bytes, name and number.
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,7 @@ namespace {
 
 std::string scratchPath(const char* what)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/kivo-fuzz-rawpatch-" + std::to_string(getpid()) + what;
+    return std::filesystem::temp_directory_path().string() + "/kivo-fuzz-rawpatch-" + std::to_string(getpid()) + what;
 }
 
 [[noreturn]] void fail(const char* what)

@@ -43,10 +43,10 @@ def librarian_chunk(slots, inp, out, version=2):
 # KivoVirusTi: fresh, the 27-byte example, a full dump, a wrong marker, a part above 15, a
 # length beyond the end, an early end.
 write("fuzz_chunk_KivoVirusTi", "fresh", remote_chunk(b"", b"", 0, b""))
-write("fuzz_chunk_KivoVirusTi", "names-part-11", remote_chunk(b"A", b"B", 2, dump(11, 2)))
+write("fuzz_chunk_KivoVirusTi", "names-and-part-eleven", remote_chunk(b"A", b"B", 2, dump(11, 2)))
 write("fuzz_chunk_KivoVirusTi", "full-dump", remote_chunk(b"Virus TI In", b"Virus TI Out", 5, dump(524, 5)))
 write("fuzz_chunk_KivoVirusTi", "wrong-marker", remote_chunk(b"A", b"B", 1, dump(9, 1), 0))
-write("fuzz_chunk_KivoVirusTi", "part-13", remote_chunk(b"I", b"O", 0x13, b""))
+write("fuzz_chunk_KivoVirusTi", "part-thirteen", remote_chunk(b"I", b"O", 0x13, b""))
 write("fuzz_chunk_KivoVirusTi", "length-beyond", remote_chunk(b"I", b"O", 3, b"")[:-4] + struct.pack("<I", 1000) + b"\x01" * 10)
 write("fuzz_chunk_KivoVirusTi", "early-end", remote_chunk(b"In", b"Out", 4, dump(524, 4))[:300])
 

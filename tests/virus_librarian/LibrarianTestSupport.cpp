@@ -1,4 +1,5 @@
 #include "tests/virus_librarian/LibrarianTestSupport.h"
+#include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -110,8 +111,8 @@ StdoutCapture::StdoutCapture()
 {
     std::cout.flush();
     std::fflush(stdout);
-    char name[] = "/tmp/librarian-stdout-XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "librarian-stdout-XXXXXX").string();
+    const int fd = mkstemp(name.data());
     path = name;
     saved = dup(1);
     dup2(fd, 1);

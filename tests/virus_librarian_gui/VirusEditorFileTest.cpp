@@ -235,9 +235,9 @@ TEST(SlotFileDialogTest, TitleInstructionsColourModeAndFilter)
         EXPECT_EQ(box.dialog.getName(), "Export patch");
         EXPECT_EQ(box.dialog.getBackgroundColour(), juce::Colour(0xffb8b8b8));
         EXPECT_EQ(box.browser.isSaveMode(), saveMode);
-        EXPECT_TRUE(box.filter.isFileSuitable(juce::File("/tmp/a.viruspatch")));
-        EXPECT_FALSE(box.filter.isFileSuitable(juce::File("/tmp/a.mid")));
-        EXPECT_TRUE(box.filter.isDirectorySuitable(juce::File("/tmp/any")));
+        EXPECT_TRUE(box.filter.isFileSuitable(juce::File("/any/folder/a.viruspatch")));
+        EXPECT_FALSE(box.filter.isFileSuitable(juce::File("/any/folder/a.mid")));
+        EXPECT_TRUE(box.filter.isDirectorySuitable(juce::File("/any/folder/any")));
     }
 }
 

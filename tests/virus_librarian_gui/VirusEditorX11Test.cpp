@@ -427,7 +427,7 @@ TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
     appendText(chunk, "");
     instance->setChunk(chunk);
 
-    const std::string folder = "/tmp/kivo-librarian-x11-" + std::to_string(getpid());
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-librarian-x11-" + std::to_string(getpid());
     const std::string path = folder + "/x.mid";
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(std::filesystem::create_directories(folder));

@@ -1,4 +1,5 @@
 #include "tests/virus_remote_editor_gui/EditorTestSupport.h"
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -158,7 +159,7 @@ void EditorTest::SetUp()
     alerts = kivoVirusTiTestAlerts();
     alerts->clear();
     plugin = std::make_unique<KivoVirusTi>(&host);
-    scratch = "/tmp/kivo-remote-gui-" + std::to_string(::getpid()) + "-"
+    scratch = std::filesystem::temp_directory_path().string() + "/kivo-remote-gui-" + std::to_string(::getpid()) + "-"
               + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     juce::File(scratch).deleteRecursively();
     juce::File(scratch).createDirectory();

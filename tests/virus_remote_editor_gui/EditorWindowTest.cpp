@@ -455,9 +455,9 @@ TEST(RemoteEditorPatchDialog, IsJucesOwnOpenDialogForPatchFilesFromTheHomeFolder
     EXPECT_TRUE(box.browser.isSaveMode() == false);
     EXPECT_EQ(box.browser.getRoot(), juce::File::getSpecialLocation(juce::File::userHomeDirectory));
     EXPECT_EQ(box.browser.getNumSelectedFiles(), 0);
-    EXPECT_TRUE(box.filter.isFileSuitable(juce::File("/tmp/a.viruspatch")));
-    EXPECT_FALSE(box.filter.isFileSuitable(juce::File("/tmp/a.mid")));
-    EXPECT_FALSE(box.filter.isFileSuitable(juce::File("/tmp/a.syx")));
+    EXPECT_TRUE(box.filter.isFileSuitable(juce::File("/any/folder/a.viruspatch")));
+    EXPECT_FALSE(box.filter.isFileSuitable(juce::File("/any/folder/a.mid")));
+    EXPECT_FALSE(box.filter.isFileSuitable(juce::File("/any/folder/a.syx")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // reaches the synthesizer's port, and a dump from the synthesizer moves the knobs and shows its
 // name without any host call. The screenshot goes to <build>/screenshots/KivoVirusTi.png.
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -345,7 +346,7 @@ TEST_F(RemoteEditorWindowTest, ADumpFromTheSynthMovesTheKnobsAndShowsItsName)
 TEST_F(RemoteEditorWindowTest, ImportGoesThroughJucesOwnDialogAndTheNameShows)
 {
     restorePorts();
-    const std::string folder = "/tmp/kivo-remote-x11-" + std::to_string(::getpid());
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-remote-x11-" + std::to_string(::getpid());
     const std::string path = folder + "/lead.viruspatch";
     ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
     writeBytes(path, dump("From File"));
