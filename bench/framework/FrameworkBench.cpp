@@ -6,7 +6,6 @@
 //  - event path: processing cost of a 512-frame block with 0, 16 and 128 MIDI events through a
 //    plug-in that does nothing, and the cost per event.
 // Prints markdown tables. Figures mean something in Release builds only.
-#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,21 +43,6 @@ std::set<int> threadSet()
 {
     const auto ids = testhost::processThreadIds();
     return std::set<int>(ids.begin(), ids.end());
-}
-
-std::vector<std::string> modulesIn(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-                out.push_back(dir + "/" + name);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 std::string baseName(const std::string& path)
@@ -244,7 +228,7 @@ int main(int argc, char** argv)
     benchLifecycle(nullPlugin, 25);
 
     std::vector<std::string> idleModules = {nullPlugin};
-    for (const auto& path : modulesIn(testhost::deliverablePath("x").substr(0, testhost::deliverablePath("x").rfind('/'))))
+    for (const auto& path : testhost::modulesIn(testhost::deliverablePath("x").substr(0, testhost::deliverablePath("x").rfind('/'))))
         idleModules.push_back(path);
     benchIdle(idleSeconds, idleModules);
     return 0;

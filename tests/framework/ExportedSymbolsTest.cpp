@@ -4,7 +4,6 @@
 // could bind to each other's copy).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <cstdio>
 #include <set>
@@ -14,20 +13,6 @@
 #include "tests/host/TestHost.h"
 
 namespace {
-
-std::vector<std::string> modulesIn(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-                out.push_back(dir + "/" + name);
-        }
-        closedir(d);
-    }
-    return out;
-}
 
 // Names of the defined dynamic symbols, from `nm -D --defined-only`; false if nm failed.
 bool definedDynamicSymbols(const std::string& path, std::set<std::string>& names)
@@ -57,7 +42,7 @@ std::string dirOf(const std::string& samplePath)
 
 TEST(ExportedSymbols, DeliverablesExportExactlyTheTwoEntryPoints)
 {
-    const auto modules = modulesIn(dirOf(testhost::deliverablePath("x")));
+    const auto modules = testhost::modulesIn(dirOf(testhost::deliverablePath("x")));
     if (modules.empty())
         GTEST_SKIP() << "no deliverable built yet in " << dirOf(testhost::deliverablePath("x"));
     const std::set<std::string> expected = {"VSTPluginMain", "main"};
@@ -70,7 +55,7 @@ TEST(ExportedSymbols, DeliverablesExportExactlyTheTwoEntryPoints)
 
 TEST(ExportedSymbols, TestModulesExportTheEntryPointsAndOnlyCHooks)
 {
-    const auto modules = modulesIn(dirOf(testhost::testPluginPath("x")));
+    const auto modules = testhost::modulesIn(dirOf(testhost::testPluginPath("x")));
     ASSERT_FALSE(modules.empty()) << "the recording test modules are always built";
     bool sawRecorder = false;
     for (const auto& path : modules) {

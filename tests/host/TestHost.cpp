@@ -578,6 +578,21 @@ std::unique_ptr<PluginInstance> PluginLibrary::instantiate(Entry entry)
     return instance;
 }
 
+std::vector<std::string> modulesIn(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+                out.push_back(dir + "/" + name);
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // --- /proc helpers ----------------------------------------------------------------------------
 
 std::vector<int> processThreadIds()

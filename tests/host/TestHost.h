@@ -277,6 +277,9 @@ void clearUnattributedCalls();
 intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
                       void* ptr, float opt);
 
+// The shared libraries (*.so) in `dir`, as full paths in name order; empty if it cannot be read.
+std::vector<std::string> modulesIn(const std::string& dir);
+
 // Number of threads of this process (entries of /proc/self/task).
 int processThreadCount();
 // Thread ids (TIDs) of this process.
