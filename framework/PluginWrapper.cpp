@@ -99,7 +99,9 @@ PluginWrapper::~PluginWrapper()
 
 PluginWrapper* PluginWrapper::fromEffect(vst2::AEffect* effect)
 {
-    return effect != nullptr ? static_cast<PluginWrapper*>(effect->user) : nullptr;
+    // `object` is the plug-in's field; `user`, resvd1 and resvd2 are the host's to write at any
+    // time (MusE keeps its own pointer in `user` from before effOpen on).
+    return effect != nullptr ? static_cast<PluginWrapper*>(effect->object) : nullptr;
 }
 
 void PluginWrapper::initEffect(IPlugin* newPlugin)
@@ -126,6 +128,8 @@ void PluginWrapper::initEffect(IPlugin* newPlugin)
     if (plugin->isSynth())
         effect.flags |= vst2::effFlagsIsSynth;
 
+    effect.object = this;
+    // Also in `user`, where older hosts may look for it; nothing of ours reads it back.
     effect.user = this;
     effect.ioRatio = 1.0f;
     editor = nullptr;

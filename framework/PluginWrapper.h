@@ -33,7 +33,7 @@ public:
     vst2::AEffect* getEffect() { return &effect; }
     IPlugin* getPlugin() { return plugin; }
 
-    // Finds the wrapper that holds `effect` (the record's user field).
+    // Finds the wrapper that holds `effect` (the record's `object` field, never one the host owns).
     static PluginWrapper* fromEffect(vst2::AEffect* effect);
 
     // IHost

@@ -40,7 +40,7 @@ TEST_F(RecordTest, FieldsAreSetAsAHostExpectsAndTheRestIsZero)
     EXPECT_EQ(e->initialDelay, 0);
     EXPECT_EQ(e->realQualities, 0);
     EXPECT_EQ(e->offQualities, 0);
-    EXPECT_EQ(e->object, nullptr);
+    EXPECT_NE(e->object, nullptr);  // the plug-in's own field: the wrapper lives there
     EXPECT_EQ(e->version, 0);
     const char zeros[sizeof(e->future)] = {};
     EXPECT_EQ(std::memcmp(e->future, zeros, sizeof(zeros)), 0);

@@ -35,12 +35,12 @@ namespace {
 
 std::mutex librariesLock;
 
-std::string loadedPath(const Deliverable& d)
+}  // namespace
+
+std::string modulePath(const Deliverable& d)
 {
     return d.virusTool ? testhost::testPluginPath(d.loadedFile) : testhost::deliverablePath(d.loadedFile);
 }
-
-}  // namespace
 
 testhost::PluginLibrary& library(const Deliverable& d)
 {
@@ -49,7 +49,7 @@ testhost::PluginLibrary& library(const Deliverable& d)
     auto& slot = open[d.loadedFile];
     if (!slot) {
         std::string error;
-        slot = testhost::PluginLibrary::open(loadedPath(d), &error);
+        slot = testhost::PluginLibrary::open(modulePath(d), &error);
         if (!slot) {
             ADD_FAILURE() << d.loadedFile << " does not load: " << error;
             std::abort();  // every later step would dereference it

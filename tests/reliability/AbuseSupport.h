@@ -41,6 +41,8 @@ const std::vector<Deliverable>& deliverables();
 inline void PrintTo(const Deliverable& d, std::ostream* os) { *os << d.name; }
 std::string deliverableName(const ::testing::TestParamInfo<Deliverable>& info);
 
+// The file the suite loads for a deliverable (see above).
+std::string modulePath(const Deliverable& d);
 // The library of a deliverable, opened once per test binary and kept open (the modules stay
 // mapped after dlclose anyway). Fails the test when it does not load.
 testhost::PluginLibrary& library(const Deliverable& d);
