@@ -260,16 +260,21 @@ PluginInstance::~PluginInstance()
     detach();
 }
 
-void PluginInstance::startLikeHost(float rate, int block)
+void PluginInstance::adoptSetUp(float rate, int block)
 {
     sampleRate = rate;
     blockSize = block;
     ensureBuffers(block);
+    started = true;
+}
+
+void PluginInstance::startLikeHost(float rate, int block)
+{
+    adoptSetUp(rate, block);
     dispatch(vst2::effOpen);
     dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate);
     dispatch(vst2::effSetBlockSize, 0, block);
     dispatch(vst2::effMainsChanged, 0, 1);
-    started = true;
 }
 
 void PluginInstance::close()

@@ -131,6 +131,9 @@ public:
     // effOpen, effSetSampleRate, effSetBlockSize, effMainsChanged(1). Stores the rate and size
     // that the host callback answers to opcodes 16 and 17, and sizes the audio buffers.
     void startLikeHost(float sampleRate = 44100.0f, int blockSize = 512);
+    // For tests that make the set-up calls themselves, in their own order or on other threads:
+    // the rate and size the host callback answers, the buffer size, and that close() suspends.
+    void adoptSetUp(float sampleRate, int blockSize);
     // effMainsChanged(0) then effClose; after it effect() is null. Records stay readable.
     void close();
     // effClose only (what our framework needs); safe to call twice.

@@ -58,25 +58,51 @@ testhost::PluginLibrary& library(const Deliverable& d)
     return *slot;
 }
 
-virus::MemoryMidiBus* bus(const Deliverable& d)
+namespace {
+
+struct ModuleBus {
+    virus::MemoryMidiBus* bus = nullptr;
+    int inPort = -1;
+    int outPort = -1;
+};
+
+// The module's bus with the two reliability ports, made on first use.
+ModuleBus moduleBus(const Deliverable& d)
 {
     if (!d.virusTool)
-        return nullptr;
-    static std::map<std::string, virus::MemoryMidiBus*> buses;
+        return {};
+    static std::map<std::string, ModuleBus> buses;
     auto& lib = library(d);
     const std::lock_guard<std::mutex> lock(librariesLock);
     auto& b = buses[d.loadedFile];
-    if (b == nullptr) {
+    if (b.bus == nullptr) {
         auto get = reinterpret_cast<virus::TestMidiBusFunction>(lib.symbol(virus::kTestMidiBusSymbol));
         if (get == nullptr) {
             ADD_FAILURE() << d.loadedFile << " exports no " << virus::kTestMidiBusSymbol;
-            return nullptr;
+            return {};
         }
-        b = get();
-        b->addInputPort(kInPortName);
-        b->addOutputPort(kOutPortName);
+        b.bus = get();
+        b.inPort = b.bus->addInputPort(kInPortName);
+        b.outPort = b.bus->addOutputPort(kOutPortName);
     }
     return b;
+}
+
+}  // namespace
+
+virus::MemoryMidiBus* bus(const Deliverable& d)
+{
+    return moduleBus(d).bus;
+}
+
+int busInPort(const Deliverable& d)
+{
+    return moduleBus(d).inPort;
+}
+
+int busOutPort(const Deliverable& d)
+{
+    return moduleBus(d).outPort;
 }
 
 std::unique_ptr<testhost::PluginInstance> startInstance(const Deliverable& d, float rate, int block)
@@ -138,35 +164,6 @@ long firstNonFinite(testhost::PluginInstance& fx, int frames)
             if (!std::isfinite(fx.output(c)[static_cast<size_t>(i)]))
                 return static_cast<long>(c) * frames + i;
     return -1;
-}
-
-void expectStillWorks(const Deliverable& d, testhost::PluginInstance& fx, const std::string& after)
-{
-    SCOPED_TRACE(std::string(d.name) + " after " + after);
-    fx.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    fx.setTempo(120.0);
-    fx.sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::noteOn(5, 0, 67, 90)});
-    for (int block = 0; block < 4; ++block) {
-        fillNoise(fx, 512, static_cast<uint32_t>(block));
-        fx.fillOutput(0.0f);
-        fx.process(512);
-        if (d.renders) {
-            const long bad = firstNonFinite(fx, 512);
-            EXPECT_EQ(bad, -1) << "non-finite output sample at " << bad << " of block " << block;
-        }
-    }
-    fx.sendEvents({testhost::noteOff(0, 0, 60, 0), testhost::noteOff(0, 0, 67, 0)});
-    fx.process(64);
-    const auto name = fx.text(vst2::effGetEffectName);
-    EXPECT_EQ(name.answer, 1);
-    EXPECT_EQ(name.bytes[15], 0);
-    EXPECT_EQ(name.text(), d.name);
-    void* data = nullptr;
-    const intptr_t size = fx.getChunkRaw(&data);
-    EXPECT_GE(size, 0);
-    if (size > 0) {
-        EXPECT_NE(data, nullptr);
-    }
 }
 
 Bytes virusDump(size_t size, int part, const std::string& name)

@@ -54,6 +54,9 @@ std::unique_ptr<testhost::PluginInstance> startInstance(const Deliverable& d, fl
 // For the Virus twins: the module's bus, with the two ports "Reliability In" / "Reliability Out"
 // added once per module; a chunk naming them opens them.
 virus::MemoryMidiBus* bus(const Deliverable& d);
+// Their ids on that bus (-1 for the other deliverables).
+int busInPort(const Deliverable& d);
+int busOutPort(const Deliverable& d);
 extern const char* const kInPortName;
 extern const char* const kOutPortName;
 
@@ -70,8 +73,14 @@ void fillNoise(testhost::PluginInstance& fx, int frames, uint32_t seed = 7);
 // finite, or -1.
 long firstNonFinite(testhost::PluginInstance& fx, int frames);
 
-// The instance still works after an abuse: a note and a few blocks render finite samples (when
-// the deliverable renders), its text answers are terminated, and its state chunk comes out.
+// The instance still does its job after an abuse or an odd host (StillWorks.cpp):
+// - in the state the abuse left, a note and a few blocks render finite samples, its text answers
+//   are terminated and its chunk comes back byte for byte from a fresh instance;
+// - given a sane state again, it does what the deliverable is for: the synthesizer sounds a note;
+//   the crusher turns a constant input into its known output; trigger and gate pass their input
+//   unchanged with no note held and loop or gate it while one is; the remote editor forwards a
+//   note to the synthesizer's port; the librarian sets the synthesizer into sequencer mode when
+//   its chunk names the ports and files a dump the synthesizer sends.
 void expectStillWorks(const Deliverable& d, testhost::PluginInstance& fx, const std::string& after);
 
 // A state chunk worth saving: parameters set to varied values, and for the Virus tools a chunk
