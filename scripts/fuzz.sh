@@ -22,10 +22,10 @@ jobs="${JOBS:-$(nproc)}"
 
 bash "$root/scripts/setup.sh" --test
 
-source "$root/scripts/ccache-launcher.sh"
+source "$root/scripts/stage-args.sh"
 
 start=$(date +%s)
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${stage_args[@]}" \
   -DKIVO_FUZZ_INSTRUMENT=ON ${KIVO_CMAKE_ARGS:-} >/dev/null
 if [ $# -gt 0 ]; then targets=("$@"); else
   targets=($(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[A-Za-z_]*\): phony$/\1/p' \

@@ -35,10 +35,10 @@ stage_start=0
 stage() { stage_start=$(date +%s); echo "== stage $1"; }
 stage_end() { echo "stage $1: $(( $(date +%s) - stage_start )) s"; }
 
-source "$root/scripts/ccache-launcher.sh"
+source "$root/scripts/stage-args.sh"
 
 stage "$mode-build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${stage_args[@]}" \
   -DKIVO_SANITIZE="$sanitize" -DKIVO_SANITIZE_JUCE="$juce" ${KIVO_CMAKE_ARGS:-} >/dev/null
 
 # The concurrency tests: message-thread lifecycle, instances made and closed from many threads,

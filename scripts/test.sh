@@ -2,11 +2,14 @@
 # The whole test suite, as CI runs it:
 #   1. the Debug suite (JUCE's leak detector on) with CTest; editor tests start their own Xvfb,
 #      so no display is needed
-#   2. the whole suite again under ASan + UBSan       (scripts/test-sanitizers.sh asan)
-#   3. the concurrency tests under TSan               (scripts/test-sanitizers.sh tsan)
-#   4. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
+#   2. the whole suite again in a Release build, as users and packagers build it (the optimiser
+#      finds warnings and faults that -O1 does not)
+#   3. the whole suite again under ASan + UBSan       (scripts/test-sanitizers.sh asan)
+#   4. the concurrency tests under TSan               (scripts/test-sanitizers.sh tsan)
+#   5. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
+# Every stage treats warnings in our own code as errors (scripts/stage-args.sh).
 #
-#   scripts/test.sh            all four stages
+#   scripts/test.sh            all five stages
 #   scripts/test.sh --quick    stage 1 only; further arguments go to ctest
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,14 +18,23 @@ if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 
 bash "$root/scripts/setup.sh" --test
 build="${BUILD_DIR:-$root/build/test}"
-source "$root/scripts/ccache-launcher.sh"
+source "$root/scripts/stage-args.sh"
+
+# One stage: configure, build and run the suite in `folder` with the given build type.
+suite() {
+  local name="$1" folder="$2" type="$3" stage_start
+  shift 3
+  stage_start=$(date +%s)
+  cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${stage_args[@]}" ${KIVO_CMAKE_ARGS:-}
+  cmake --build "$folder" --parallel "$(nproc)"
+  (cd "$folder" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
+  echo "stage $name: $(( $(date +%s) - stage_start )) s"
+}
 
 start=$(date +%s)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" ${KIVO_CMAKE_ARGS:-}
-cmake --build "$build" --parallel "$(nproc)"
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
-echo "stage debug: $(( $(date +%s) - start )) s"
+suite debug "$build" Debug "$@"
 [ "$quick" = 1 ] && exit 0
+suite release "${RELEASE_BUILD_DIR:-$root/build/release-test}" Release
 
 bash "$root/scripts/test-sanitizers.sh" asan
 bash "$root/scripts/test-sanitizers.sh" tsan

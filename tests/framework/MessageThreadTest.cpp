@@ -32,21 +32,13 @@ bool threadGoneWithin(long tid, int ms)
     return true;
 }
 
-int threadCountSettled(int expected, int ms)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    int n = testhost::processThreadCount();
-    while (n != expected && Clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        n = testhost::processThreadCount();
-    }
-    return n;
-}
+using testhost::threadCountSettled;
 
 class MessageThreadTest : public RecorderTest {};
 
 TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStartsANewOne)
 {
+    testhost::settleRuntimeThreads();
     const auto before = testhost::processThreadIds();
     auto* a = make();
     ASSERT_NE(a, nullptr);
@@ -94,6 +86,7 @@ TEST_F(MessageThreadTest, RestartIsRepeatable)
 
 TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
 {
+    testhost::settleRuntimeThreads();
     const int baseline = testhost::processThreadCount();
     constexpr int kThreads = 8;
     constexpr int kRounds = 12;

@@ -9,16 +9,7 @@
 namespace recorder {
 namespace {
 
-int threadCountSettled(int expected, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    int n = testhost::processThreadCount();
-    while (n != expected && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        n = testhost::processThreadCount();
-    }
-    return n;
-}
+using testhost::threadCountSettled;
 
 TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
 {
@@ -64,6 +55,7 @@ TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
 
 TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
 {
+    testhost::settleRuntimeThreads();
     const int baseline = testhost::processThreadCount();
     for (int round = 0; round < 20; ++round) {
         auto loaded = loadRecorder("KivoTestRecorder");

@@ -4,12 +4,14 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace testhost {
 
@@ -611,6 +613,22 @@ std::vector<int> processThreadIds()
         closedir(dir);
     }
     return ids;
+}
+
+void settleRuntimeThreads()
+{
+    std::thread([] {}).join();
+}
+
+int threadCountSettled(int expected, int timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int n = processThreadCount();
+    while (n != expected && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n = processThreadCount();
+    }
+    return n;
 }
 
 int processThreadCount() { return static_cast<int>(processThreadIds().size()); }

@@ -287,6 +287,13 @@ std::vector<std::string> modulesIn(const std::string& dir);
 int processThreadCount();
 // Thread ids (TIDs) of this process.
 std::vector<int> processThreadIds();
+// Starts and joins one thread, so that helper threads a runtime starts along with a process's
+// first thread (ThreadSanitizer's background thread) already exist when a test takes its thread
+// baseline. Call it before counting.
+void settleRuntimeThreads();
+// The thread count once it equals `expected`, or whatever it is after `timeoutMs`: a thread that
+// ended may linger in /proc for a moment after its function returned.
+int threadCountSettled(int expected, int timeoutMs);
 // utime + stime of one thread of this process in clock ticks (/proc/self/task/<tid>/stat);
 // -1 if the thread is gone.
 long long threadCpuTicks(int tid);
