@@ -1,10 +1,10 @@
 // The crusher object: when coefficients are recomputed, which sample rates it accepts, that its
-// block-wise path equals the plain per-frame form, and parameter writes racing the audio thread.
+// block-wise path matches the plain per-frame form (the held samples exactly, the smoothed output
+// within float rounding), and parameter writes racing the audio thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
