@@ -28,7 +28,14 @@ void runFrames(float (&s)[10], const float* gainHeld, float* out0, float* out1, 
         out0[i] = s9;
         out1[i] = s9;
     }
-    s[1] = s1, s[2] = s2, s[3] = s3, s[4] = s4, s[6] = s6, s[7] = s7, s[8] = s8, s[9] = s9;
+    s[1] = s1;
+    s[2] = s2;
+    s[3] = s3;
+    s[4] = s4;
+    s[6] = s6;
+    s[7] = s7;
+    s[8] = s8;
+    s[9] = s9;
 }
 
 // One frame in each of the four stretches; x[j] holds section j of every stretch.
@@ -55,8 +62,8 @@ struct Sections {
 Sections correctStretch(const Sections& offset, const Sections& end, float* out0, float* out1, int length,
                         const CascadeResponse& response) {
     const __m128 zero = _mm_setzero_ps();
-    const int differs = _mm_movemask_ps(_mm_cmpneq_ps(offset.lo, zero)) | _mm_movemask_ps(_mm_cmpneq_ps(offset.hi, zero));
-    if (differs == 0) return end;
+    const __m128 differs = _mm_or_ps(_mm_cmpneq_ps(offset.lo, zero), _mm_cmpneq_ps(offset.hi, zero));
+    if (_mm_movemask_ps(differs) == 0) return end;
     alignas(16) float k[kSections];
     _mm_store_ps(k, offset.lo);
     _mm_store_ps(k + 4, offset.hi);
