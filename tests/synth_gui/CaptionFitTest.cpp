@@ -70,9 +70,10 @@ TEST(SynthGuiCaptions, GroupTextsAreDrawnWholeInsideTheBox)
         const juce::GlyphArrangement glyphs = group->textLayout();
         EXPECT_EQ(spelled(glyphs), group->getText());
         const juce::Rectangle<float> ink = glyphs.getBoundingBox(0, -1, true);
-        // Clear of the outline's rounded corners, at the toolkit's group font height.
-        EXPECT_GE(ink.getX(), 8.0f);
-        EXPECT_LE(ink.getRight(), static_cast<float>(group->getWidth()) - 8.0f);
+        // Clear of the outline's rounded corners (3 pixels in, radius 5) with a 4-pixel gap on
+        // either side, at the toolkit's group font height.
+        EXPECT_GE(ink.getX(), 12.0f);
+        EXPECT_LE(ink.getRight(), static_cast<float>(group->getWidth()) - 12.0f);
         EXPECT_LE(ink.getHeight(), FittedGroupBox::kTextHeight + 0.5f);
     }
     EXPECT_EQ(groups, 2);

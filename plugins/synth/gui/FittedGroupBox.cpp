@@ -34,9 +34,11 @@ juce::GlyphArrangement FittedGroupBox::textLayout() const
     const juce::String text = getText();
     if (text.isEmpty())
         return glyphs;
+    // The text starts where the toolkit starts it: past the corner and the gap on either side of
+    // the text, so the outline keeps a gap's length of straight edge before the gap opens.
     const juce::Rectangle<float> outline = outlineBounds(*this);
-    const float left = outline.getX() + kCorner + kTextGap;
-    const float room = juce::jmax(0.0f, outline.getWidth() - 2.0f * (kCorner + kTextGap));
+    const float left = outline.getX() + kCorner + 2.0f * kTextGap;
+    const float room = juce::jmax(0.0f, outline.getWidth() - 2.0f * (kCorner + 2.0f * kTextGap));
     // Only the horizontal part of the position applies: the text always sits on the top edge.
     const juce::Justification position(getTextLabelPosition().getOnlyHorizontalFlags() |
                                        juce::Justification::verticallyCentred);
