@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
             peerPath = argv[i];
     }
     // One instance per subject: a note sent to one must not keep sounding in another.
-    LoadedPlugin crusher, trigger, triggerHeld, gate, gateHeld, peer;
+    LoadedPlugin crusher, crusherSlow, trigger, triggerHeld, gate, gateHeld, peer;
     // Instantiating allocates inside the .so (plug-in object, wrapper, record): counting it shows
     // that the interposed allocator and lock really see the plug-ins' calls.
     bench::startCounting();
@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "counter sees no allocation or lock while instantiating: not interposed\n");
         return 3;
     }
-    if (!crusherLoaded || !trigger.load(testhost::deliverablePath("KivoTrigger")) ||
+    if (!crusherLoaded || !crusherSlow.load(testhost::deliverablePath("KivoCrusher")) ||
+        !trigger.load(testhost::deliverablePath("KivoTrigger")) ||
         !triggerHeld.load(testhost::deliverablePath("KivoTrigger")) ||
         !gate.load(testhost::deliverablePath("KivoGate")) || !gateHeld.load(testhost::deliverablePath("KivoGate")))
         return 1;
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
         subjects.push_back(copy);
     }
     subjects.push_back(pluginSubject("KivoCrusher (defaults)", crusher, -1));
+    // PostFilt 0 puts the smoothing pole at 0.937: the slowest-decaying response, so the most
+    // correction work per block.
+    crusherSlow.fx->setParameter(crusherSlow.fx, 3, 0.0f);
+    subjects.push_back(pluginSubject("KivoCrusher (PostFilt 0)", crusherSlow, -1));
     subjects.push_back(pluginSubject("KivoTrigger (no note)", trigger, -1));
     subjects.push_back(pluginSubject("KivoTrigger (note 60 held)", triggerHeld, 60));
     subjects.push_back(pluginSubject("KivoGate (no note)", gate, -1));
@@ -231,8 +236,9 @@ int main(int argc, char** argv) {
         const bool ours = subjects[i].label.rfind("Kivo", 0) == 0;
         if (ours && (subjects[i].result.counts.allocations || subjects[i].result.counts.locks)) clean = false;
     }
+    // The target: the crusher at its defaults below 0.8 of the peer's CPU on the same buffers.
     const double crusherNs = subjects[1].result.bestNs / kFrames;
-    std::printf("crusher below peer: %s; our effects allocation- and lock-free: %s\n",
-                havePeer ? (crusherNs < peerNs ? "yes" : "NO") : "n/a", clean ? "yes" : "NO");
+    std::printf("crusher below 0.8x peer: %s; our effects allocation- and lock-free: %s\n",
+                havePeer ? (crusherNs < 0.8 * peerNs ? "yes" : "NO") : "n/a", clean ? "yes" : "NO");
     return clean ? 0 : 2;
 }

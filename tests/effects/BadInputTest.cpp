@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/effects/CrusherCases.h"
 #include "tests/effects/EffectHost.h"
 
 using effects_test::constantSignal;
@@ -84,11 +85,10 @@ TEST(CrusherBadInput, HostileParameterValuesAreHeldToTheRange) {
 }
 
 TEST(CrusherBadInput, UnusableSampleRatesKeepTheLastRate) {
-    const float rates[] = {0.0f, -44100.0f, kNan, kInf, -kInf, 1e-40f};
     const Signal in = noiseSignal(4096, 5);
     EffectHost reference("KivoCrusher", 48000.0f);
     const Signal expected = reference.render(in);
-    for (float rate : rates) {
+    for (float rate : effects_test::kUnusableSampleRates) {
         SCOPED_TRACE(rate);
         EffectHost host("KivoCrusher", 48000.0f);
         host.fx().dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate);

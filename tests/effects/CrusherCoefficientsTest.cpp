@@ -1,10 +1,9 @@
 // The crusher's coefficients against the figures it is known to produce.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "plugins/effects/dsp/CrusherCoefficients.h"
 #include "plugins/effects/dsp/CrusherParameters.h"
+#include "tests/effects/CrusherCases.h"
 
 using namespace kivo::effects;
 
@@ -42,15 +41,14 @@ TEST(CrusherCoefficients, ClipLevelInDecibelSteps) {
     EXPECT_NEAR(coefficientsWith(kCrusherClip, 0.0f).clipLevel, 0.031623f, 5e-7f);
 }
 
-TEST(CrusherCoefficients, PoleAndGainFollowPostFilt) {
-    struct Case { float postFilt; float pole; };
-    const Case cases[] = {{0.0f, 0.93655f}, {0.9f, 0.052598f}, {1.0f, 0.022393f}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.postFilt);
-        const CrusherCoefficients k = coefficientsWith(kCrusherPostFilt, c.postFilt);
-        EXPECT_NEAR(k.pole, c.pole, c.pole * 1e-5f);
-        const float q = (1.0f - k.pole) * (1.0f - k.pole);
-        EXPECT_EQ(k.gain, q * q);
+// Exact figures: the formulas fix every rounding, and a step taken in the wrong precision moves
+// the pole by an ulp or more.
+TEST(CrusherCoefficients, PoleAndGainFollowPostFiltAndSampleRate) {
+    for (const effects_test::PoleCase& c : effects_test::kPoleCases) {
+        SCOPED_TRACE(c.label);
+        const CrusherCoefficients k = coefficientsWith(kCrusherPostFilt, c.postFilt, c.sampleRate);
+        EXPECT_EQ(k.pole, c.pole);
+        EXPECT_EQ(k.gain, c.gain);
     }
 }
 
@@ -66,13 +64,6 @@ TEST(CrusherCoefficients, NonLinBelowHalfShapesOnlyOnePolarity) {
     const CrusherCoefficients c = coefficientsWith(kCrusherNonLin, 0.0f);
     EXPECT_NEAR(c.negExponent, 0.70795f, 5e-6f);
     EXPECT_EQ(c.posExponent, 1.0f);
-}
-
-TEST(CrusherCoefficients, PoleFollowsSampleRate) {
-    const float f = 20000.0f;
-    EXPECT_NE(poleForCutoff(f, 96000.0f), poleForCutoff(f, 44100.0f));
-    // A higher rate puts the same cutoff lower relative to Nyquist: more smoothing, larger pole.
-    EXPECT_GT(poleForCutoff(f, 96000.0f), poleForCutoff(f, 44100.0f));
 }
 
 TEST(CrusherParameterTexts, FourDigitsAndALineFeed) {

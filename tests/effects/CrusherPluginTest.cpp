@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "tests/effects/CrusherCases.h"
 #include "tests/effects/EffectHost.h"
 
 using effects_test::constantSignal;
@@ -35,15 +36,16 @@ TEST(CrusherSound, ConstantInputSettlesOnShapedValueAfterOneHeldZero) {
 }
 
 // One new held value h arrives at frame 1; the eight sections then give out[1] = (1 - p)^8 h,
-// and h itself is where the output settles.
-TEST(CrusherSound, SmoothingPoleFollowsPostFilt) {
-    struct Case { float postFilt; double pole; };
-    const Case cases[] = {{0.0f, 0.93655}, {0.9f, 0.052598}, {1.0f, 0.022393}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.postFilt);
-        EffectHost host("KivoCrusher");
+// and h itself is where the output settles. Each case's rate reaches the plug-in as a host's
+// rate change after a first block at another rate, so the pole must follow the change.
+TEST(CrusherSound, SmoothingPoleFollowsPostFiltAndSampleRate) {
+    for (const effects_test::PoleCase& c : effects_test::kPoleCases) {
+        SCOPED_TRACE(c.label);
+        EffectHost host("KivoCrusher", c.sampleRate == 44100.0f ? 96000.0f : 44100.0f);
         host.fx().setParameter(kPostFilt, c.postFilt);
-        const Signal out = host.render(constantSignal(8192, 0.25f, 0.25f));
+        host.render(constantSignal(512, 0.0f, 0.0f));  // silence: the state stays cleared
+        host.fx().dispatch(vst2::effSetSampleRate, 0, 0, nullptr, c.sampleRate);
+        const Signal out = host.render(constantSignal(16384, 0.25f, 0.25f));
         const double held = out[0].back();  // the cascades pass zero frequency unchanged
         EXPECT_NEAR(held, kShapedQuarter, 1e-5);
         const double ratio = static_cast<double>(out[0][1]) / held;
@@ -119,7 +121,8 @@ TEST(CrusherSound, NonLinBelowHalfShapesOnlyPositiveInput) {
     EXPECT_NEAR(settledOutput(host, -0.125f, -0.125f), 0.125f, 1e-6f);
     EffectHost other("KivoCrusher");
     other.fx().setParameter(kNonLin, 0.0f);
-    EXPECT_NEAR(settledOutput(other, 0.125f, 0.125f), -std::pow(0.125, 0.70795), 1e-5);
+    // -(0.125^0.70794576): the exponent is float(10^((0 - 0.5) x 0.3)), the power in double.
+    EXPECT_NEAR(settledOutput(other, 0.125f, 0.125f), -0.229435846f, 2e-6f);
 }
 
 TEST(CrusherSound, SilenceClearsStateToExactZero) {
@@ -148,7 +151,8 @@ TEST(CrusherSound, SlowDecayKeepsStateUntilFirstSectionIsSilent) {
     EXPECT_LT(std::fabs(next[0][0]), std::fabs(tail[0][63]) + 1e-12f);
 }
 
-TEST(CrusherSound, SampleRateChangeRecomputesPole) {
+// After a rate change the crusher sounds exactly like one started at the new rate.
+TEST(CrusherSound, SampleRateChangeSoundsLikeAFreshStart) {
     const Signal input = noiseSignal(4096, 7);
     EffectHost switched("KivoCrusher", 44100.0f);
     switched.render(constantSignal(512, 0.0f, 0.0f));  // silence: state cleared, 44.1 kHz pole

@@ -1,11 +1,10 @@
 // The gate's rhythm through the built KivoGate.so.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "tests/effects/EffectHost.h"
+#include "tests/effects/GateCases.h"
 
 using effects_test::constantSignal;
 using effects_test::EffectHost;
@@ -77,18 +76,8 @@ TEST(GateSound, NoteOffOfAnyNoteOpensAtOnce) {
 
 // Cases without a meaningful cycle leave the input untouched while the note is held.
 TEST(GateSound, MeaninglessCyclesPassThrough) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case { const char* label; int note; float tempo; float rate; };
-    const Case cases[] = {
-        {"note 36", 36, 145.0f, 44100.0f},  {"note 0", 0, 145.0f, 44100.0f},
-        {"tempo 0", 60, 0.0f, 44100.0f},    {"negative tempo", 60, -145.0f, 44100.0f},
-        {"NaN tempo", 60, nan, 44100.0f},   {"infinite tempo", 60, inf, 44100.0f},
-        {"period beyond 32 bits", 84, 145.0f, 800000.0f},
-        {"NaN rate", 60, 145.0f, nan},
-    };
     const Signal in = noiseSignal(4096);
-    for (const Case& c : cases) {
+    for (const effects_test::MeaninglessCycle& c : effects_test::kMeaninglessCycles) {
         SCOPED_TRACE(c.label);
         EffectHost host("KivoGate", 44100.0f, 145.0);
         host.render(constantSignal(512, 0.0f, 0.0f));  // the host's tempo has reached the gate

@@ -1,10 +1,8 @@
 // Gate timing per note, and the cases that must leave the input untouched.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "plugins/effects/dsp/GateState.h"
+#include "tests/effects/GateCases.h"
 
 using namespace kivo::effects;
 
@@ -28,21 +26,7 @@ TEST(GateTiming, FollowsNoteTempoAndRate) {
 }
 
 TEST(GateTiming, MeaninglessCyclesPassThrough) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::nanf("");
-    struct Case { const char* label; int note; float tempo; float rate; };
-    const Case cases[] = {
-        {"note 36: period 0", 36, 145.0f, 44100.0f},
-        {"tempo 0", 60, 0.0f, 44100.0f},
-        {"negative tempo", 60, -145.0f, 44100.0f},
-        {"NaN tempo", 60, nan, 44100.0f},
-        {"infinite tempo", 60, inf, 44100.0f},
-        {"ramp beyond 32 bits", 60, 1e9f, 44100.0f},
-        {"period beyond 32 bits", 84, 145.0f, 800000.0f},
-        {"NaN rate", 60, 145.0f, nan},
-        {"negative rate", 60, 145.0f, -44100.0f},
-    };
-    for (const Case& c : cases) {
+    for (const effects_test::MeaninglessCycle& c : effects_test::kMeaninglessCycles) {
         const GateTiming t = gateTimingForNote(c.note, c.tempo, c.rate);
         EXPECT_FALSE(t.gates) << c.label;
         GateState gate;

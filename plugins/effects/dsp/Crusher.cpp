@@ -59,6 +59,7 @@ void Crusher::updateCoefficients() {
     shapeCacheReach = std::min(2 * steps, kShapeCacheHalf);
     std::fill(shapeCache + kShapeCacheHalf - shapeCacheReach, shapeCache + kShapeCacheHalf + shapeCacheReach + 1,
               std::numeric_limits<float>::quiet_NaN());
+    smoothingResponse.prepare(coeffs.pole, coeffs.gain);
 }
 
 float Crusher::shapeAndClip(int32_t m) const {
@@ -166,8 +167,8 @@ void Crusher::process(const float* in0, const float* in1, float* out0, float* ou
         // All inputs of the chunk are read before any output is written: hosts may process in
         // place.
         takeSamples(in0 + done, in1 + done, gainHeld, frames);
-        runSmoothingCascade(state, [&](int t) { return gainHeld[t]; }, out0 + done, out1 + done, frames,
-                            coeffs.pole, coeffs.gain);
+        runSmoothingCascade(state, gainHeld, out0 + done, out1 + done, frames, coeffs.pole, coeffs.gain,
+                            smoothingResponse);
     }
 
     if (std::fabs(state[1]) < kSilenceThreshold) std::fill(state, state + kStateSize, 0.0f);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "plugins/effects/dsp/CascadeResponse.h"
 #include "plugins/effects/dsp/CrusherCoefficients.h"
 #include "plugins/effects/dsp/CrusherParameters.h"
 
@@ -50,8 +51,9 @@ public:
     static constexpr int32_t kShapeCacheHalf = 2 * 16384;
 
 private:
-    // Frames handled per pass: first the held samples of a whole chunk, then its smoothing.
-    static constexpr int kChunk = 256;
+    // Frames handled per pass: first the held samples of a whole chunk, then its smoothing (four
+    // stretches of the longest the smoothing tables cover).
+    static constexpr int kChunk = 4 * CascadeResponse::kMaxFrames;
 
     void updateCoefficients();
     float shapeAndClip(int32_t quantised) const;
@@ -66,6 +68,7 @@ private:
     std::atomic<bool> dirty{true};
 
     CrusherCoefficients coeffs;
+    CascadeResponse smoothingResponse;  // follows coeffs.pole and coeffs.gain
     int32_t counter = 0;
     float state[kStateSize] = {};
 

@@ -1,5 +1,6 @@
 #include "plugins/synth/gui/EditorWindow.h"
 
+#include "plugins/synth/gui/FittedGroupBox.h"
 #include "plugins/synth/gui/VantoreParamKnob.h"
 
 namespace {
@@ -9,6 +10,12 @@ using namespace felmar::layout;
 const juce::Colour kBackground(0xff1e1e1e);
 const juce::Colour kBlue(0xff5f8bb6);
 const juce::Colour kBlack(0xff000000);
+
+// Narrowest a label draws its text, as a fraction of its natural width; a text that fits is drawn
+// at its natural width. With the toolkit's default, 0.7, "CONTOUR" (which needs 0.67 with Debian's
+// sans-serif fonts at 10 pixels) is cut to "CONT...": this floor lets every caption keep its
+// position and font height and still be read whole.
+constexpr float kMinimumLabelTextScale = 0.5f;
 
 juce::Rectangle<int> toRect(const Box& b)
 {
@@ -35,6 +42,7 @@ std::unique_ptr<juce::Label> makeLabel(Kind kind, const char* text)
     }
     label->setJustificationType(title ? juce::Justification::centred : juce::Justification::centredLeft);
     label->setEditable(false, false, false);
+    label->setMinimumHorizontalScale(kMinimumLabelTextScale);
     const bool blue = kind == Kind::SectionTitle || title;
     label->setColour(juce::Label::textColourId, blue ? kBlue : kBlack);
     label->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
@@ -44,7 +52,7 @@ std::unique_ptr<juce::Label> makeLabel(Kind kind, const char* text)
 
 std::unique_ptr<juce::GroupComponent> makeGroup(const char* text)
 {
-    auto group = std::make_unique<juce::GroupComponent>("new group", juce::String::fromUTF8(text));
+    auto group = std::make_unique<FittedGroupBox>("new group", juce::String::fromUTF8(text));
     group->setTextLabelPosition(juce::Justification::centredLeft);
     group->setColour(juce::GroupComponent::outlineColourId, juce::Colour(0x66000000));
     group->setColour(juce::GroupComponent::textColourId, kBlack);
