@@ -2,6 +2,8 @@
 // not crash or read out of bounds, and it must be stable: what the instance saves after the
 // restore, restored into a fresh instance, saves as the same bytes again (and restoring it into
 // the first instance once more changes nothing either). See sameState for the one allowance.
+// After each restore the instance renders a block with a note (finite samples only): a chunk
+// that leaves the signal path in a state it cannot render from is a fault too.
 //
 // Built once per deliverable (fuzz_chunk_<Name>), with the deliverable's own objects linked in;
 // the Virus tools on the in-memory MIDI bus, so the ports a chunk names are simply not found.
@@ -53,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vst2::AEffect* first = fuzzhost::open();
     fuzzhost::setChunk(first, data, size);
+    fuzzhost::renderBlock(first);
     const std::vector<uint8_t> saved = fuzzhost::getChunk(first);
 
     vst2::AEffect* fresh = fuzzhost::open();
     fuzzhost::setChunk(fresh, saved.data(), saved.size());
+    fuzzhost::renderBlock(fresh);
     const std::vector<uint8_t> again = fuzzhost::getChunk(fresh);
     if (!sameState(saved, again))
         fuzzhost::fail("a saved chunk restored into a fresh instance saves differently", saved, again);

@@ -1,5 +1,7 @@
 #include "fuzz/FuzzHost.h"
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,6 +62,42 @@ intptr_t setChunk(vst2::AEffect* effect, const uint8_t* data, size_t size)
     std::vector<uint8_t> copy(data, data + size);
     return effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(copy.size()),
                               copy.empty() ? nullptr : copy.data(), 0.0f);
+}
+
+void renderBlock(vst2::AEffect* effect)
+{
+    constexpr int kFrames = 512;
+    static std::array<std::array<float, kFrames>, 2> in{}, out{};
+    uint32_t noise = 12345;
+    for (auto& channel : in)
+        for (float& x : channel) {
+            noise = noise * 1664525u + 1013904223u;
+            x = static_cast<float>(int32_t(noise)) * (1.0f / 2147483648.0f);
+        }
+    vst2::VstMidiEvent note{};
+    note.type = vst2::kVstMidiType;
+    note.byteSize = sizeof(note);
+    note.deltaFrames = 7;
+    note.midiData[0] = char(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    vst2::VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<vst2::VstEvent*>(&note);
+    effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, &events, 0.0f);
+    float* ins[2] = {in[0].data(), in[1].data()};
+    float* outs[2] = {out[0].data(), out[1].data()};
+    effect->processReplacing(effect, ins, outs, kFrames);
+    for (const auto& channel : out)
+        for (float y : channel)
+            if (!std::isfinite(y)) {
+                std::fprintf(stderr, "fuzz: a restored instance renders a sample that is not finite\n");
+                std::abort();
+            }
+    note.midiData[0] = char(0x80);
+    note.deltaFrames = 0;
+    effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, &events, 0.0f);
+    effect->processReplacing(effect, ins, outs, 16);
 }
 
 void fail(const char* what, const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)

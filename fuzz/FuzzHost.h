@@ -22,6 +22,9 @@ void keepMessageThreadRunning();
 
 std::vector<uint8_t> getChunk(vst2::AEffect* effect);
 intptr_t setChunk(vst2::AEffect* effect, const uint8_t* data, size_t size);
+// One 512-frame block of noise through processReplacing with a note held from frame 7: whatever
+// state a chunk left, the instance renders, and every output sample is finite (aborts if not).
+void renderBlock(vst2::AEffect* effect);
 
 // Prints what differs and aborts: libFuzzer keeps the input as a crash.
 [[noreturn]] void fail(const char* what, const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual);

@@ -15,6 +15,10 @@
 
 namespace {
 
+// What loadRaw takes of a file, at most: the first 32,768 bytes. Written out rather than taken
+// from VirusPatch, so a changed cap fails here.
+constexpr size_t kReadCap = 32768;
+
 std::string scratchPath(const char* what)
 {
     return std::filesystem::temp_directory_path().string() + "/kivo-fuzz-rawpatch-" + std::to_string(getpid()) + what;
@@ -47,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     patch.setSysex(before.data(), static_cast<unsigned>(before.size()));
     if (!patch.loadRaw(input))
         fail("loadRaw of an existing file answered false");
-    const size_t kept = size < VirusPatch::kRawReadLimit ? size : VirusPatch::kRawReadLimit;
+    const size_t kept = size < kReadCap ? size : kReadCap;
     if (size == 0) {
         if (patch.sysex != before || patch.name != "<none>")
             fail("an empty file did not keep the bytes and name the record <none>");

@@ -43,6 +43,15 @@ results="$build/results"
 rm -rf "$results"
 mkdir -p "$results"
 
+# Longest input each target is given: chunks and MIDI streams of 16 KiB reach every branch;
+# raw patch files must be allowed past the 32,768 bytes loadRaw reads, or its cap is never tried.
+max_len_of() {
+  case "$1" in
+    fuzz_raw_patch) echo 40960 ;;
+    *) echo 16384 ;;
+  esac
+}
+
 # One target: replay the kept regressions, then fuzz for $seconds. Writes its summary line.
 run_one() {
   local t="$1" exe seeds found regressions log result=ok execs corpus
@@ -65,7 +74,7 @@ run_one() {
     echo "fuzz: $t fails on a kept regression input (see $build/$t.regressions.log)" >&2
     result=regression
   fi
-  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len_of "$t")" \
        -artifact_prefix="$regressions/" -print_final_stats=1 "$found" "$seeds" >"$log" 2>&1; then
     echo "fuzz: $t failed; the input is kept under $regressions/ (log: $log)" >&2
     tail -40 "$log" >&2

@@ -129,8 +129,9 @@ TEST_F(DispatcherTest, OpcodeTableAnswersAndActions)
     control->clearLog();
     for (int32_t opcode : {2, 3, 4, 9, 11, 12, 16, 19, 22, 29, 33, 35, 47, 49, 58, 62, 65535, 65537, -1}) {
         testhost::TextAnswer t = fx->text(opcode, 0);
-        EXPECT_EQ(t.answer, 0) << "opcode " << opcode;
-        EXPECT_EQ(t.bytes[0], testhost::kTextFill) << "opcode " << opcode << " wrote to the buffer";
+        EXPECT_EQ(t.answer, 0) << "opcode " << opcode << " (" << vst2::opcodeName(opcode) << ")";
+        EXPECT_EQ(t.bytes[0], testhost::kTextFill)
+            << "opcode " << opcode << " (" << vst2::opcodeName(opcode) << ") wrote to the buffer";
     }
     EXPECT_TRUE(withoutQueries(control->snapshot()).empty());
     EXPECT_TRUE(callsOf(control->snapshot(), Op::GetVendorName).empty());

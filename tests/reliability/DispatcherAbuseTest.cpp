@@ -69,7 +69,7 @@ TEST_P(DispatcherAbuse, EveryOpcodeWithCarelessArgumentsIsAnsweredAndLeavesAWork
         fillNoise(*fx, 64);
         fx->process(64);
         if (d.renders) {
-            EXPECT_EQ(firstNonFinite(*fx, 64), -1) << d.name << ": after opcode " << op;
+            EXPECT_EQ(firstNonFinite(*fx, 64), -1) << d.name << ": after opcode " << op << " (" << vst2::opcodeName(op) << ")";
         }
     }
     RecordProperty("dispatcherCalls", static_cast<int>(calls));
