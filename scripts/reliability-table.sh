@@ -80,6 +80,13 @@ rows = [
      "port-error alerts of both Virus tools in a host without an X display", None),
     ("MIDI input queue", "ConcurrencyMidiInputWorker",
      "the remote editor's input queue stops at its byte budget while its worker is busy", None),
+    ("Host behaviours", "HostBehaviours",
+     "8 ways real hosts differ (host pointer in user, scanners without effOpen or resume, chunk-only "
+     "and chunk-then-parameters restores, set-up and audio on other threads, editors around resume "
+     "and suspend, no effEditIdle): same state and samples as the saving instance, and the job still done",
+     None),
+    ("Host-owned fields", "HostOwnedFields",
+     "a ten-line host that writes its own pointer into user before effOpen, in a child process", None),
     ("Editors during automation", "EditorAbuse",
      "12 editor open/close cycles per editor in Xvfb while one thread automates and restores state and "
      "another renders", lambda p: f"{p.get('drawnCycles', 0)} cycles painted"),
