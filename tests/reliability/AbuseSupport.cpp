@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace reliability {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "tests/reliability/AbuseSupport.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace reliability {
 namespace {

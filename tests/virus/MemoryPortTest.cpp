@@ -1,6 +1,6 @@
 // The in-memory port layer behaves like RtMidi on ALSA where the plug-ins can tell, and the port
 // lists go through it.
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 #include "virus/MidiPort.h"
 #include "virus/PortList.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "plugins/virus_librarian/LibrarianAlerts.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace librarian_gui_test {
 
@@ -63,7 +63,7 @@ void drainMessages()
 void WindowTest::SetUp()
 {
     bus.reset();
-    librarian::setAlertPresenter(&WindowTest::recordAlert, this);
+    virus_tools::setAlertPresenter(&WindowTest::recordAlert, this);
     // Named by process and test: ctest runs the tests of this binary in parallel processes.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -79,7 +79,7 @@ void WindowTest::TearDown()
     window.reset();  // the framework deletes the window before the plug-in
     plugin.reset();
     drainMessages();  // posted alerts and refreshes of this test run now, not in the next one
-    librarian::setAlertPresenter(nullptr, nullptr);
+    virus_tools::setAlertPresenter(nullptr, nullptr);
     folder.deleteRecursively();
 }
 

@@ -188,10 +188,16 @@ void EditorTest::openPorts(bool input, bool output)
 
 void EditorTest::makeEditor()
 {
-    editor = std::make_unique<KivoVirusTiEditor>(plugin.get(), [this] {
+    auto chooser = std::make_shared<virus_test::ScriptedFileChooser>();
+    chooser->answer = [this](juce::File& chosen) {
         ++chooserCalls;
-        return chooserAnswer ? chooserAnswer() : std::string();
-    });
+        const std::string path = chooserAnswer ? chooserAnswer() : std::string();
+        if (path.empty())
+            return false;
+        chosen = juce::File(path);
+        return true;
+    };
+    editor = std::make_unique<KivoVirusTiEditor>(plugin.get(), chooser);
 }
 
 std::vector<Message> EditorTest::sent()

@@ -24,7 +24,7 @@
 #include "tests/host/x11/EditorSession.h"
 #include "tests/host/x11/HostDisplay.h"
 #include "tests/host/x11/HostWindow.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;

@@ -20,7 +20,8 @@
 #include "framework/KnobComponent.h"
 #include "framework/juce/JuceHeader.h"
 #include "plugins/virus_remote_editor/gui/KnobParamMapper.h"
-#include "plugins/virus_remote_editor/gui/PatchFileDialog.h"
+#include "virus/tools/PortComboBox.h"
+#include "virus/tools/ToolFileDialog.h"
 
 class KivoVirusTi;
 
@@ -34,12 +35,17 @@ public:
     static constexpr juce::uint32 kBackground = 0xff101010;
     static constexpr int kTimerIntervalMs = 100;
 
+    // The patch file dialog: JUCE's own open dialog for one existing "*.viruspatch" file, from the
+    // user's home folder (Export, too, overwrites only a file that exists).
+    static virus_tools::FileDialogStyle patchDialogStyle();
+    static constexpr const char* kPatchFilePattern = "*.viruspatch";
+
     // [host GUI thread, message-manager lock held] Builds the window; `plugin` is not owned and
-    // outlives the editor. `chooser` asks the user for a patch file (JUCE's own dialog unless a
-    // test passes a script). Listing the MIDI ports may throw the port layer's RtMidiError: the
-    // children made so far are then released and the exception goes on to the framework.
-    explicit KivoVirusTiEditor(KivoVirusTi* plugin,
-                               remote_editor_gui::PatchFileChooser chooser = remote_editor_gui::choosePatchFile);
+    // outlives the editor. `chooser` asks the user for a patch file (null: the dialog of
+    // patchDialogStyle; tests pass a script). Listing the MIDI ports may throw the port layer's
+    // RtMidiError: the children made so far are then released and the exception goes on to the
+    // framework.
+    explicit KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus_tools::FileChooser> chooser = nullptr);
     // [host GUI thread, message-manager lock held] Children first (the pages take the knobs and
     // labels with them), then the mappers the knobs pointed to, then the timer.
     ~KivoVirusTiEditor() override;
@@ -69,8 +75,8 @@ public:
     void importPatch();
 
 private:
-    // [message thread] Runs the chooser with this editor named as the dialog's owner, so that
-    // deleting the editor ends the dialog. The editor may be gone when this returns.
+    // [message thread] The chosen file's full path, or "" when cancelled. The editor may be gone
+    // when this returns (deleting it ends the dialog).
     std::string askForPatchFile();
     // The knob area (KnobPages.cpp): four pages of up to 64 knobs with their names.
     void buildKnobPages();
@@ -86,18 +92,14 @@ private:
     juce::TextButton* exportButton = nullptr;
     juce::TextButton* importButton = nullptr;
     juce::TextEditor* patchNameEditor = nullptr;
-    juce::ComboBox* inputPortBox = nullptr;
-    juce::ComboBox* outputPortBox = nullptr;
+    virus_tools::PortComboBox* inputPortBox = nullptr;
+    virus_tools::PortComboBox* outputPortBox = nullptr;
     juce::ComboBox* partBox = nullptr;
     // One per parameter, in parameter order; mapper i has index i and listens to knob i.
     std::vector<std::unique_ptr<KnobParamMapper>> mappers;
     std::vector<VANTORE::KnobComponent*> knobs;  // owned by the pages
 
-    // The port names exactly as the port layer gave them, parallel to the box items: a name that
-    // is not valid UTF-8 shows with replacement characters but reaches the plug-in unchanged.
-    std::vector<std::string> inputPortNames;
-    std::vector<std::string> outputPortNames;
-    remote_editor_gui::PatchFileChooser chooser;
+    std::shared_ptr<virus_tools::FileChooser> chooser;
     // JUCE 1.x's light look (JUCE 7's default is dark) for every control; colours the window
     // sets itself (background, tabs, labels) are explicit. Detached before it goes.
     juce::LookAndFeel_V2 look;

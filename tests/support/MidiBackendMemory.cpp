@@ -3,7 +3,7 @@
 // ALSA where the plug-ins can tell: the same exceptions (real RtMidiError objects, so the
 // plug-ins' catch clauses are exercised), the same stderr warnings, one input thread per open
 // input port that closePort joins, whole messages, ignoreTypes filtering, delta time stamps.
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 #include "virus/MidiPort.h"
 
 #include <RtMidi.h>
