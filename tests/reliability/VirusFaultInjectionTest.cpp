@@ -11,6 +11,7 @@
 
 #include "tests/reliability/AbuseSupport.h"
 #include "tests/support/MemoryMidiBus.h"
+#include "tests/support/MessageThreadFence.h"
 
 namespace reliability {
 namespace {
@@ -379,8 +380,11 @@ TEST(VirusFaultInjectionHeadless, PortErrorAlertsWithoutAnXDisplayLeaveTheHostRu
                       1);
         b->setFailure(virus::MemoryMidiBus::Operation::OpenInput, 0);
         b->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 0);
-        // The message thread runs the posted alerts meanwhile; a crash there ends the process.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The message thread runs the posted alerts (a crash there ends the process); the fence
+        // comes after them.
+        auto fence = reinterpret_cast<virus_test::MessageFenceFunction>(lib->symbol(virus_test::kMessageFenceSymbol));
+        ASSERT_NE(fence, nullptr);
+        EXPECT_TRUE(fence(kWaitMs)) << "the message thread ran what was posted to it";
         fx->process(256);
         EXPECT_EQ(fx->text(vst2::effGetEffectName).answer, 1);
         fx->close();
