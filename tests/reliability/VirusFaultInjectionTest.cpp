@@ -12,6 +12,7 @@
 #include "tests/reliability/AbuseSupport.h"
 #include "tests/support/MemoryMidiBus.h"
 #include "tests/support/MessageThreadFence.h"
+#include "tests/support/VirusTestData.h"
 
 namespace reliability {
 namespace {
@@ -38,7 +39,7 @@ constexpr bool kSanitized = false;
 
 Message parameterChange(uint8_t command, uint8_t part, uint8_t offset, uint8_t value)
 {
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, command, part, offset, value, 0xF7};
+    return virus_test::parameterChange(command, part, offset, value);
 }
 
 bool isRemoteEditor(const Deliverable& d)

@@ -15,6 +15,7 @@
 #include "plugins/virus_librarian/KivoVirus.h"
 #include "plugins/virus_librarian/gui/VirusEditor.h"
 #include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/VirusTestData.h"
 #include "tests/support/MemoryMidiBus.h"
 
 namespace librarian_gui_test {
@@ -26,8 +27,8 @@ inline constexpr const char* kOutName = "Virus TI Out";
 
 // F0 00 20 33 01 10 10 00 <part> ... F7 of `size` bytes; from 524 bytes on `name` sits at 249.
 Bytes makeDump(uint8_t part, size_t size = 524, const std::string& name = "", uint8_t fill = 0x11);
-inline Bytes dumpRequest(uint8_t part) { return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x30, 0x00, part, 0xF7}; }
-inline Bytes sequencerMode() { return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7}; }
+using virus_test::dumpRequest;
+using virus_test::sequencerMode;
 
 Bytes readFile(const juce::File& file);
 void writeFile(const juce::File& file, const Bytes& bytes);

@@ -10,10 +10,7 @@
 namespace remote_gui_test {
 namespace {
 
-Message dumpRequest(uint8_t part)
-{
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x30, 0x00, part, 0xF7};
-}
+using virus_test::dumpRequest;
 
 juce::Image snapshot(juce::Component& c)
 {
