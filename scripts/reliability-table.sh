@@ -78,8 +78,6 @@ rows = [
      None),
     ("Headless alerts", "VirusFaultInjectionHeadless",
      "port-error alerts of both Virus tools in a host without an X display", None),
-    ("MIDI input queue", "ConcurrencyMidiInputWorker",
-     "the remote editor's input queue stops at its byte budget while its worker is busy", None),
     ("Editors during automation", "EditorAbuse",
      "12 editor open/close cycles per editor in Xvfb while one thread automates and restores state and "
      "another renders", lambda p: f"{p.get('drawnCycles', 0)} cycles painted"),

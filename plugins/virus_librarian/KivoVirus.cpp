@@ -40,6 +40,16 @@ KivoVirus::KivoVirus(EditorMaker makeEditor_)
       editors(std::make_shared<librarian::LibrarianEditorSet>()),
       makeEditor(makeEditor_)
 {
+    reopenPlan.inputName = &inputPortName;
+    reopenPlan.outputName = &outputPortName;
+    reopenPlan.inputFailed = kInputOpenFailed;
+    reopenPlan.outputFailed = kOutputOpenFailed;
+    reopenPlan.sequencerModeFailed = kSequencerModeFailed;
+    reopenPlan.traceListedPorts = true;
+    reopenPlan.enterSequencerMode = [this] { midi.connect(this, this); };  // under `lock`, as every send
+    // A failed input is told at once; the whole text of the reopening follows at the end.
+    reopenPlan.inputStepFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
+    reopenPlan.stepsFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
 }
 
 KivoVirus::~KivoVirus()
@@ -263,24 +273,7 @@ int KivoVirus::findPort(bool input)
 
 void KivoVirus::reopenPorts()
 {
-    const juce::ScopedLock reopening(ports.reopenLock());
-    std::string inputName;
-    std::string outputName;
-    {
-        const juce::ScopedLock guard(lock);
-        inputName = inputPortName;
-        outputName = outputPortName;
-    }
-    virus_tools::ReopenPlan plan;
-    plan.inputFailed = kInputOpenFailed;
-    plan.outputFailed = kOutputOpenFailed;
-    plan.sequencerModeFailed = kSequencerModeFailed;
-    plan.traceListedPorts = true;
-    plan.enterSequencerMode = [this] { midi.connect(this, this); };  // under `lock`, as every send
-    // A failed input is told at once; the whole text of the reopening follows at the end.
-    plan.inputStepFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
-    plan.stepsFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
-    ports.reopen(inputName, outputName, plan);
+    ports.reopen(reopenPlan);
 }
 
 // ---- State chunk -----------------------------------------------------------------------------

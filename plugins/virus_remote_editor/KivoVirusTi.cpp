@@ -57,6 +57,22 @@ KivoVirusTi::KivoVirusTi(VANTORE::IHost* host, EditorMaker makeEditor)
     for (auto& p : params)
         p.store(0.0f, std::memory_order_relaxed);
     outgoing.reserve(kReservedMessageBytes);
+
+    reopenPlan.inputName = &inputPortName;
+    reopenPlan.outputName = &outputPortName;
+    reopenPlan.inputFailed = kInputOpenFailed;
+    reopenPlan.outputFailed = kOutputOpenFailed;
+    reopenPlan.sequencerModeFailed = kSequencerModeFailed;
+    reopenPlan.traceOpening = true;
+    // The same message CSorvane::connect sends, but without connect's rewrite of the link's sink
+    // pointer (always this object): the input thread reads that pointer while it parses, without
+    // `lock`, so rewriting it here would be a data race.
+    reopenPlan.enterSequencerMode = [this] { midi.sendSequencerMode(); };
+    // Under `lock`, which the pair holds from the output step on; handed over without waiting.
+    reopenPlan.stepsFailed = [](const std::string& errors) {
+        traceLog("Error: %s", errors.c_str());
+        virus_tools::postErrorAlert(errors);
+    };
 }
 
 KivoVirusTi::~KivoVirusTi()
@@ -309,31 +325,7 @@ void KivoVirusTi::setPart(int newPart)
 
 void KivoVirusTi::reopenPorts()
 {
-    // The reopen lock first, then `lock` for the names: no setter or restore changes them until
-    // this reopening is done.
-    const juce::ScopedLock reopening(ports.reopenLock());
-    std::string inputName;
-    std::string outputName;
-    {
-        const juce::ScopedLock held(lock);
-        inputName = inputPortName;
-        outputName = outputPortName;
-    }
-    virus_tools::ReopenPlan plan;
-    plan.inputFailed = kInputOpenFailed;
-    plan.outputFailed = kOutputOpenFailed;
-    plan.sequencerModeFailed = kSequencerModeFailed;
-    plan.traceOpening = true;
-    // The same message CSorvane::connect sends, but without connect's rewrite of the link's sink
-    // pointer (always this object): the input thread reads that pointer while it parses, without
-    // `lock`, so rewriting it here would be a data race.
-    plan.enterSequencerMode = [this] { midi.sendSequencerMode(); };
-    // Under `lock`, which the pair holds from the output step on; handed over without waiting.
-    plan.stepsFailed = [](const std::string& errors) {
-        traceLog("Error: %s", errors.c_str());
-        virus_tools::postErrorAlert(errors);
-    };
-    ports.reopen(inputName, outputName, plan);
+    ports.reopen(reopenPlan);
 }
 
 void KivoVirusTi::setInputPortName(const std::string& name)

@@ -81,9 +81,16 @@ int MidiPortPair::findOutputPort(const std::string& name, bool traceListedPorts)
     return findByName(*midiOut, name, traceListedPorts, "[Qx-out][%02d] %s\n");
 }
 
-std::string MidiPortPair::reopen(const std::string& inputName, const std::string& outputName, const ReopenPlan& plan)
+std::string MidiPortPair::reopen(const ReopenPlan& plan)
 {
     const juce::ScopedLock portGuard(portLock);
+    std::string inputName;
+    std::string outputName;
+    {
+        const juce::ScopedLock guard(pluginLock);
+        inputName = *plan.inputName;
+        outputName = *plan.outputName;
+    }
     std::string errors;
 
     // Input, without the plug-in lock: closePort joins the input thread (see the header).

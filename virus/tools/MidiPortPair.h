@@ -30,6 +30,10 @@ namespace virus_tools {
 // What differs between the two tools when the ports are reopened; the steps and their order are
 // the pair's: input, output, sequencer mode, then the collected errors.
 struct ReopenPlan {
+    // The plug-in's stored port names, read under the plug-in lock once the reopen lock is held
+    // (whoever changes them holds the reopen lock too, so they stay put for the whole reopening).
+    const std::string* inputName = nullptr;
+    const std::string* outputName = nullptr;
     // The plug-in's own line for each failed step; the pair appends it, then "Error: " and the
     // exception's text, each line ending with a newline.
     const char* inputFailed = "";
@@ -75,13 +79,13 @@ public:
     int findInputPort(const std::string& name, bool traceListedPorts = false);
     int findOutputPort(const std::string& name, bool traceListedPorts = false);
 
-    // Closes both ports and opens them again by the names given, input first (ignoring timing
+    // Closes both ports and opens them again by the plan's names, input first (ignoring timing
     // and active-sensing messages, keeping System Exclusive), then output; with the output open,
     // plan.enterSequencerMode. Each step is guarded on its own: a std::exception adds the plan's
     // line and the exception's text to the answer. A port whose name is not found stays closed,
     // without a message. [any thread but the input thread; the caller holds the reopen lock or
     // nothing, never the plug-in lock] Answers the collected error text ("" when all went well).
-    std::string reopen(const std::string& inputName, const std::string& outputName, const ReopenPlan& plan);
+    std::string reopen(const ReopenPlan& plan);
 
     // [plug-in lock held] Hands one whole message to the output client; without an open port it
     // reaches no one. Throws what the port layer throws.
