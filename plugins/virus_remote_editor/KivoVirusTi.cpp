@@ -291,6 +291,12 @@ int KivoVirusTi::findPort(bool input)
     return input ? ports.findInputPort(getInputPortName()) : ports.findOutputPort(getOutputPortName());
 }
 
+KivoVirusTi::PortSelection KivoVirusTi::getPortSelection() const
+{
+    const juce::ScopedLock held(lock);
+    return {inputPortName, outputPortName, part.load(std::memory_order_relaxed)};
+}
+
 std::string KivoVirusTi::getInputPortName() const
 {
     const juce::ScopedLock held(lock);

@@ -128,6 +128,14 @@ public:
     void setOutputPortName(const std::string& name);
 
     // [message thread or host thread] Copies and stores the editor needs, each under `lock`.
+    // Both port names and the part, copied in one hold of `lock` (as the editor shows them
+    // together).
+    struct PortSelection {
+        std::string inputPortName;
+        std::string outputPortName;
+        int part = 0;
+    };
+    PortSelection getPortSelection() const;
     std::string getInputPortName() const;
     std::string getOutputPortName() const;
     VirusPatch getCurrentPatch() const;

@@ -138,12 +138,13 @@ void KivoVirusTiEditor::updateControls()
     sendButton->setEnabled(plugin->isOutputPortOpen());
     recvButton->setEnabled(plugin->isInputPortOpen() && plugin->isOutputPortOpen());
 
-    // Each a copy the plug-in takes under its lock. The boxes compare the ports' own bytes, so a
+    // Copied by the plug-in in one hold of its lock. The boxes compare the ports' own bytes, so a
     // name that is not UTF-8 is found too.
-    inputPortBox->selectPortName(plugin->getInputPortName());
-    outputPortBox->selectPortName(plugin->getOutputPortName());
+    const KivoVirusTi::PortSelection shown = plugin->getPortSelection();
+    inputPortBox->selectPortName(shown.inputPortName);
+    outputPortBox->selectPortName(shown.outputPortName);
     // An index outside 0..15 selects nothing (JUCE clears the selection for an unknown item).
-    partBox->setSelectedItemIndex(plugin->getPart(), juce::sendNotificationAsync);
+    partBox->setSelectedItemIndex(shown.part, juce::sendNotificationAsync);
 }
 
 void KivoVirusTiEditor::buttonClicked(juce::Button* button)

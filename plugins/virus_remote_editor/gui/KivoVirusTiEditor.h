@@ -4,9 +4,9 @@
 //
 // It holds no state of its own beyond its controls: what it shows is read from the plug-in
 // (ports and part by updateControls, the patch name and knob positions by a 100 ms timer), and
-// what the user does goes straight to the plug-in. The plug-in's current patch, port names and
-// part are read and written only under the plug-in's lock, held just for the copy or the store;
-// the plug-in's own operations, files and alerts run with the lock released.
+// what the user does goes straight to the plug-in. It reaches the plug-in only through its public
+// operations: the plug-in's accessors copy or store the current patch, port names and part under
+// the plug-in's lock, held just for that; files and alerts run with no lock held.
 //
 // Threads: made and deleted by the host's GUI thread inside effEditOpen / effEditClose, which
 // hold JUCE's message-manager lock (no timer or listener runs meanwhile); everything else (timer,

@@ -159,8 +159,10 @@ bool typeAndWaitForEcho(unsigned long window, Rect area, const std::string& text
     const Image before = region();
     typeOnKeyboard(text);
     // Rendered glyphs change far more pixels than a blinking caret (a line one or two pixels
-    // wide), so a few per typed character mean the text is there.
+    // wide), so a few per typed character mean text is there; the keys may still be arriving
+    // in batches, so the text must also have stayed the same for three polls in a row.
     const int enough = 4 * static_cast<int>(text.size());
+    std::vector<Image> recent;
     return waitUntil(
         [&] {
             const Image now = region();
@@ -168,9 +170,15 @@ bool typeAndWaitForEcho(unsigned long window, Rect area, const std::string& text
             for (int y = 0; y < now.height(); ++y)
                 for (int x = 0; x < now.width(); ++x)
                     changed += now.at(x, y) != before.at(x, y);
-            return changed >= enough;
+            recent.push_back(now);
+            if (recent.size() > 3)
+                recent.erase(recent.begin());
+            bool steady = recent.size() == 3;
+            for (const Image& earlier : recent)
+                steady = steady && samePixels(earlier, now);
+            return changed >= enough && steady;
         },
-        timeoutMs);
+        timeoutMs, 50);
 }
 
 }  // namespace testhost::x11

@@ -37,8 +37,8 @@ void clickOnScreen(int x, int y);
 // key fails the test.
 void typeOnKeyboard(const std::string& text);
 // Types `text`, then waits until `area` of `window` (window coordinates) shows it: at least a few
-// changed pixels per typed character (more than a blinking caret changes). Answers whether it
-// did.
+// changed pixels per typed character (more than a blinking caret changes), and the same pixels
+// for three polls 50 ms apart. Answers whether it did.
 bool typeAndWaitForEcho(unsigned long window, Rect area, const std::string& text, int timeoutMs = 5000);
 
 }  // namespace testhost::x11
