@@ -13,7 +13,8 @@
 //   - plug-in lock: the output client, every message sent, the open-output query.
 // Whoever needs both takes the reopen lock first and the plug-in lock second, never the reverse,
 // and nobody closes the input, or waits for the message thread, while holding the plug-in lock.
-// The callback then runs on the port's own input thread, as the tools' callbacks always did.
+// So each tool parses and reports right on the port's own input thread, with no queue or thread of
+// its own in between.
 #pragma once
 
 #include <exception>

@@ -47,8 +47,10 @@ public:
         return messages;
     }
 
-    // Well inside a sequencer client's default output pool.
-    size_t sendWindow() override { return 64; }
+    // The sending client opens the sequencer without blocking and has a pool of 500 cells of
+    // 28 bytes: eight messages of up to 1.3 KB stay well inside it (RtMidi drops, with a warning,
+    // what does not fit).
+    size_t sendWindow() override { return 8; }
     // One variable-length event must fit the sending client's pool.
     size_t longestSysex() override { return 4000; }
 
