@@ -1,7 +1,13 @@
-// The remote editor's error alert in the fuzz targets: dropped. A restored chunk names ports
-// that do not exist on the fuzzers' bus, and every input would otherwise post a window.
-#include "plugins/virus_remote_editor/ErrorAlert.h"
+// The Virus tools' error alerts in the fuzz targets: dropped. A restored chunk names ports that do
+// not exist on the fuzzers' bus, and every input would otherwise post a window.
+#include "virus/tools/ErrorAlert.h"
 
-void showErrorAlert(const std::string&)
+namespace {
+
+void dropAlert(const char*, void*)
 {
 }
+
+const bool installed = (virus_tools::setAlertPresenter(&dropAlert, nullptr), true);
+
+}  // namespace

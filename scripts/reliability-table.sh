@@ -78,8 +78,6 @@ rows = [
      None),
     ("Headless alerts", "VirusFaultInjectionHeadless",
      "port-error alerts of both Virus tools in a host without an X display", None),
-    ("MIDI input queue", "ConcurrencyMidiInputWorker",
-     "the remote editor's input queue stops at its byte budget while its worker is busy", None),
     ("Host behaviours", "HostBehaviours",
      "8 ways real hosts differ (host pointer in user, scanners without effOpen or resume, chunk-only "
      "and chunk-then-parameters restores, set-up and audio on other threads, editors around resume "

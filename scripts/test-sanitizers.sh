@@ -45,9 +45,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${stage_args[@]}
 # the Virus tools' deadlock regressions (input streaming while restoring, closing, renaming
 # ports), parameter writes during processing, and the reliability suite's own concurrency cases
 # (label "concurrency"). Named by test so that tests in other folders need no label.
-concurrency_regex='^(framework\.(MessageThreadTest|InstanceLifecycleTest|ModuleIsolation)\.|virus_remote_editor\.ConcurrencyTest\.|librarian\.LibrarianThreads\.|VirusMemoryPort\.|effects\..*DuringProcessing|reliability\.Concurrency)'
+concurrency_regex='^(framework\.(MessageThreadTest|InstanceLifecycleTest|ModuleIsolation)\.|virus_remote_editor\.ConcurrencyTest\.|librarian\.LibrarianThreads\.|VirusMemoryPort\.|virus\.memory\.|effects\..*DuringProcessing|reliability\.Concurrency)'
 tsan_targets=(framework_tests virus_remote_editor_module_tests librarian_plugin_tests
-  virus_tests effects_dsp_tests reliability_concurrency_tests reliability_editor_tests)
+  virus_tests virus_port_contract_memory_tests effects_dsp_tests reliability_concurrency_tests reliability_editor_tests)
 
 if [ "$mode" = asan ]; then
   cmake --build "$build" --parallel "$jobs"

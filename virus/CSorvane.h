@@ -46,9 +46,12 @@ public:
     // is data until F7.
     void parseMidi(const uint8_t* data, size_t length);
 
-    // Not used by the tools: sends SequencerModeMessage through the current sink; passes bytes on
-    // unchanged; requests a dump and polls the source (see CSorvane.cpp).
+    // Sends SequencerModeMessage through the current sink without storing a source or sink, as
+    // connect does: KivoVirusTi puts the synthesizer into sequencer mode with it on every
+    // reopening, since its input thread reads the sink pointer while it parses (without a lock).
     void sendSequencerMode();
+    // Not used by the tools: passes bytes on unchanged; requests a dump and polls the source (see
+    // CSorvane.cpp).
     void sendRaw(const void* data, int length);
     bool requestSingleDumpAndWait(int part, VirusPatch& patch);
 

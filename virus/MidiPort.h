@@ -12,10 +12,10 @@
 // RtMidiError (derived from std::exception), exactly where RtMidi would: creating a port object
 // (no ALSA sequencer: DRIVER_ERROR), opening, sending. The backend is chosen at link time, never
 // at run time: `virus::midiBackend()` is defined once per binary, by MidiBackendRtMidi.cpp
-// (target kivo_virus_backend_rtmidi, the deliverables: RtMidi 5 on RtMidi::LINUX_ALSA) or by
-// MidiBackendMemory.cpp (target kivo_virus_backend_memory, test binaries and the test-only
-// plug-in modules: see MemoryMidiBus.h). Nothing reads an environment variable or a file to
-// choose it. A deliverable links exactly one of the two object libraries.
+// (target kivo_virus_backend_rtmidi, the deliverables: RtMidi 5 on RtMidi::LINUX_ALSA) or by the
+// tests' in-memory backend (tests/support/MidiBackendMemory.cpp, target kivo_virus_backend_memory,
+// test binaries and the test-only plug-in modules: see tests/support/MemoryMidiBus.h), which only
+// the test build defines. Nothing reads an environment variable or a file to choose it.
 //
 // Threads: the callback runs on the port's own input thread (RtMidi's ALSA thread, or the
 // in-memory port's delivery thread), one message at a time, each message whole (a System

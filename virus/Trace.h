@@ -3,3 +3,12 @@
 #pragma once
 
 void traceLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Whether traceLog prints anything: never. A caller that must build a text before it can trace
+// it (the hex dump of a message) asks first, so that nothing is formatted, and on the audio
+// thread nothing is allocated, for a text that would go nowhere. A constant, so the compiler
+// drops the formatting code from the deliverables altogether.
+constexpr bool traceEnabled()
+{
+    return false;
+}

@@ -4,21 +4,12 @@
 #include <exception>
 #include <iostream>
 
-#include "plugins/virus_librarian/LibrarianAlerts.h"
 #include "plugins/virus_librarian/LibrarianWindow.h"
-#include "plugins/virus_librarian/gui/VirusEditor.h"
 #include "virus/Trace.h"
 #include "virus/VirusMessages.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace {
-
-// The host is not kept: the librarian never calls it.
-VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
-{
-    return new KivoVirus();
-}
-
-[[maybe_unused]] const bool registered = VANTORE::registerPluginFactory(createPlugin);
 
 constexpr char kUniqueId[4] = {0x40, 0x37, 0x2A, 0x30};  // '@', '7', '*', '0'
 
@@ -43,12 +34,22 @@ void appendError(std::string& text, const char* line, const std::exception& erro
 
 }  // namespace
 
-KivoVirus::KivoVirus()
-    : midi(this), editors(std::make_shared<librarian::LibrarianEditorSet>())
+KivoVirus::KivoVirus(EditorMaker makeEditor_)
+    : midi(this),
+      ports(lock, &KivoVirus::midiInputCallback, this),
+      editors(std::make_shared<librarian::LibrarianEditorSet>()),
+      makeEditor(makeEditor_)
 {
-    midiIn = virus::midiBackend().createInput(virus::kInputClientName, virus::kInputQueueSizeLimit);
-    midiOut = virus::midiBackend().createOutput(virus::kOutputClientName);
-    midiIn->setCallback(&KivoVirus::midiInputCallback, this);
+    reopenPlan.inputName = &inputPortName;
+    reopenPlan.outputName = &outputPortName;
+    reopenPlan.inputFailed = kInputOpenFailed;
+    reopenPlan.outputFailed = kOutputOpenFailed;
+    reopenPlan.sequencerModeFailed = kSequencerModeFailed;
+    reopenPlan.traceListedPorts = true;
+    reopenPlan.enterSequencerMode = [this] { midi.connect(this, this); };  // under `lock`, as every send
+    // A failed input is told at once; the whole text of the reopening follows at the end.
+    reopenPlan.inputStepFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
+    reopenPlan.stepsFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
 }
 
 KivoVirus::~KivoVirus()
@@ -57,13 +58,7 @@ KivoVirus::~KivoVirus()
     editors->detach();
     // Input first, and without `lock`: closing joins the input thread, which may be waiting for
     // `lock` in patchReceived.
-    const juce::ScopedLock portGuard(portLock);
-    try {
-        midiIn->cancelCallback();
-        midiIn->closePort();
-    } catch (...) {
-        // A destructor reports nothing; releasing the client below closes whatever is left.
-    }
+    ports.stopInput();
 }
 
 void KivoVirus::getEditorSize(int* width, int* height)
@@ -74,7 +69,7 @@ void KivoVirus::getEditorSize(int* width, int* height)
 
 juce::Component* KivoVirus::createEditor()
 {
-    return new VirusEditor(this);
+    return makeEditor != nullptr ? makeEditor(*this) : nullptr;
 }
 
 void KivoVirus::getUniqueId(char id[4])
@@ -91,9 +86,8 @@ void KivoVirus::send(const void* data, int length)
     if (length <= 0 || bytes[0] != kSysexStart)
         return;
     const std::vector<unsigned char> message(bytes, bytes + length);
-    const juce::ScopedLock guard(lock);
-    // Whether a port is open is not asked: without one the message reaches no one.
-    midiOut->sendMessage(&message);
+    // Under `lock`. Whether a port is open is not asked: without one the message reaches no one.
+    ports.sendMessage(message);
 }
 
 bool KivoVirus::read(std::vector<uint8_t>&)
@@ -114,7 +108,7 @@ bool KivoVirus::download(int slot)
     } catch (const std::exception& error) {
         std::string text;
         appendError(text, kDownloadFailed, error);
-        librarian::postErrorAlert(text);
+        virus_tools::postErrorAlert(text);
         return false;
     }
 }
@@ -130,7 +124,7 @@ bool KivoVirus::upload(int slot)
     } catch (const std::exception& error) {
         std::string text;
         appendError(text, kUploadFailed, error);
-        librarian::postErrorAlert(text);
+        virus_tools::postErrorAlert(text);
         return false;
     }
 }
@@ -229,14 +223,12 @@ void KivoVirus::handleMidiInput(const std::vector<unsigned char>& message)
 
 bool KivoVirus::isInputPortOpen()
 {
-    const juce::ScopedLock portGuard(portLock);
-    return midiIn->isPortOpen();
+    return ports.isInputPortOpen();
 }
 
 bool KivoVirus::isOutputPortOpen()
 {
-    const juce::ScopedLock guard(lock);
-    return midiOut->isPortOpen();
+    return ports.isOutputPortOpen();
 }
 
 std::string KivoVirus::getInputPortName()
@@ -253,9 +245,9 @@ std::string KivoVirus::getOutputPortName()
 
 void KivoVirus::setPortName(std::string& field, const std::string& name)
 {
-    // portLock across the store and the reopening: a concurrent restore or setter cannot reopen
-    // by a half-changed pair of names in between.
-    const juce::ScopedLock portGuard(portLock);
+    // The reopen lock across the store and the reopening: a concurrent restore or setter cannot
+    // reopen by a half-changed pair of names in between.
+    const juce::ScopedLock reopening(ports.reopenLock());
     {
         const juce::ScopedLock guard(lock);
         field = name;
@@ -275,72 +267,13 @@ void KivoVirus::setOutputPortName(const std::string& name)
 
 int KivoVirus::findPort(bool input)
 {
-    if (input) {
-        const juce::ScopedLock portGuard(portLock);  // midiIn belongs to portLock
-        std::string wanted;
-        {
-            const juce::ScopedLock guard(lock);
-            wanted = inputPortName;
-        }
-        const int count = static_cast<int>(midiIn->getPortCount());
-        for (int i = 0; i < count; ++i) {
-            const std::string name = midiIn->getPortName(static_cast<unsigned>(i));
-            traceLog("[Qx-in][%02d] %s\n", i, name.c_str());
-            if (name == wanted)
-                return i;  // an empty stored name matches only a port whose name is empty
-        }
-        return -1;
-    }
-    const juce::ScopedLock guard(lock);  // midiOut belongs to `lock`
-    const int count = static_cast<int>(midiOut->getPortCount());
-    for (int i = 0; i < count; ++i) {
-        const std::string name = midiOut->getPortName(static_cast<unsigned>(i));
-        traceLog("[Qx-out][%02d] %s\n", i, name.c_str());
-        if (name == outputPortName)
-            return i;
-    }
-    return -1;
+    // An empty stored name matches only a port whose name is empty.
+    return input ? ports.findInputPort(getInputPortName(), true) : ports.findOutputPort(getOutputPortName(), true);
 }
 
 void KivoVirus::reopenPorts()
 {
-    const juce::ScopedLock portGuard(portLock);
-    std::string errors;
-
-    // Input, without `lock`: closePort joins the input thread (see the header).
-    try {
-        midiIn->closePort();
-        const int i = findPort(true);
-        if (i != -1) {
-            midiIn->ignoreTypes(false, true, true);  // keep System Exclusive; drop timing and sensing
-            midiIn->openPort(static_cast<unsigned>(i), virus::kInputPortName);
-        }
-    } catch (const std::exception& error) {
-        appendError(errors, kInputOpenFailed, error);
-        librarian::postErrorAlert(errors);  // at once; the whole text follows at the end
-    }
-
-    {
-        // The output is shared with every sender: no message goes out while it is reopened.
-        const juce::ScopedLock guard(lock);
-        try {
-            midiOut->closePort();
-            const int j = findPort(false);
-            if (j != -1)
-                midiOut->openPort(static_cast<unsigned>(j), virus::kOutputPortName);
-        } catch (const std::exception& error) {
-            appendError(errors, kOutputOpenFailed, error);
-        }
-        try {
-            if (midiOut->isPortOpen())
-                midi.connect(this, this);  // the sequencer-mode message
-        } catch (const std::exception& error) {
-            appendError(errors, kSequencerModeFailed, error);
-        }
-    }
-
-    if (!errors.empty())
-        librarian::postErrorAlert(errors);
+    ports.reopen(reopenPlan);
 }
 
 // ---- State chunk -----------------------------------------------------------------------------
@@ -358,9 +291,9 @@ void KivoVirus::setChunk(const std::vector<uint8_t>& chunk)
     if (!contents.accepted)
         return;
 
-    // portLock for the whole restore: no setter or other restore reopens the ports between our
-    // reopening and our sends.
-    const juce::ScopedLock portGuard(portLock);
+    // The reopen lock for the whole restore: no setter or other restore reopens the ports between
+    // our reopening and our sends.
+    const juce::ScopedLock reopening(ports.reopenLock());
     {
         const juce::ScopedLock guard(lock);
         for (int k = 0; k < contents.slotCount; ++k) {

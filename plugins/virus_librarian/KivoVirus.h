@@ -12,11 +12,12 @@
 //                     setters; posted alerts and window refreshes;
 //   MIDI input thread midiInputCallback and, through CSorvane::parseMidi, patchReceived.
 //
-// Locks, always taken in this order and never the reverse:
-//   portLock  serialises reopening (and every use of midiIn): the port setters, setChunk,
-//             reopenPorts, isInputPortOpen, destruction. The input thread never takes it.
-//   lock      (recursive) slots, the two port names, midiOut, every message sent, and the
-//             link's parser while it reports a received message (connect rewrites its sink).
+// Locks, always taken in this order and never the reverse (virus/tools/MidiPortPair.h):
+//   the port pair's reopen lock  serialises reopening (and every use of the input client): the
+//             port setters, setChunk, reopenPorts, isInputPortOpen, destruction. The input thread
+//             never takes it.
+//   lock      (recursive) slots, the two port names, the output client, every message sent, and
+//             the link's parser while it reports a received message (connect rewrites its sink).
 // closePort() on the input port joins the input thread, which may be waiting for `lock` in
 // patchReceived: so no thread ever closes the input port, or waits for the message thread,
 // while holding `lock`. Received dumps refresh the windows asynchronously and alerts are posted,
@@ -34,8 +35,8 @@
 #include "virus/CSorvane.h"
 #include "virus/IMidiSink.h"
 #include "virus/IMidiSource.h"
-#include "virus/MidiPort.h"
 #include "virus/VirusPatch.h"
+#include "virus/tools/MidiPortPair.h"
 
 class LibrarianWindow;
 
@@ -45,9 +46,14 @@ public:
     static constexpr int kEditorWidth = 400;
     static constexpr int kEditorHeight = 500;
 
+    // Makes the window for createEditor. The plug-in does not know its window's class: the
+    // module's entry file (KivoVirusEntry.cpp) hands this in with the factory.
+    using EditorMaker = juce::Component* (*)(KivoVirus& plugin);
+
     // [host thread] Makes both MIDI clients (no port is opened, nothing is sent). Throws what the
     // port layer throws when no sequencer client can be made; the entry point then answers null.
-    KivoVirus();
+    // Without `makeEditor` (a test of the class alone) createEditor answers null.
+    explicit KivoVirus(EditorMaker makeEditor = nullptr);
     // [host thread, after the window is gone] Stops MIDI input first (without holding `lock`),
     // so no callback runs while the members are released.
     ~KivoVirus() override;
@@ -71,9 +77,9 @@ public:
     std::string getProductName() override { return "KivoVirus"; }
     std::string getVendorName() override { return "Kivo"; }
     void getEditorSize(int* width, int* height) override;
-    // [host GUI thread, message-manager lock held] A new VirusEditor bound to this plug-in (the
-    // framework's editor wrapper owns it). Throws what the port listing throws; nothing is left
-    // registered then.
+    // [host GUI thread, message-manager lock held] A new window bound to this plug-in, made by the
+    // EditorMaker (the framework's editor wrapper owns it). Throws what the port listing throws;
+    // nothing is left registered then.
     juce::Component* createEditor() override;
     bool isSynth() override { return true; }
     bool hasEditor() override { return true; }
@@ -110,7 +116,7 @@ public:
     void unregisterEditor(LibrarianWindow* editor);
 
     // The index of the port whose name equals the stored input (true) or output (false) name,
-    // -1 when none does. [portLock held for the input]
+    // -1 when none does; traces every listed name.
     int findPort(bool input);
     // Closes both ports and opens them again by the stored names, input first; with an open
     // output port the synthesizer is put into sequencer mode. Errors are collected and shown in
@@ -132,10 +138,11 @@ private:
     CSorvane midi;
     std::string inputPortName;
     std::string outputPortName;
-    juce::CriticalSection portLock;
-    std::unique_ptr<virus::MidiInputPort> midiIn;
-    std::unique_ptr<virus::MidiOutputPort> midiOut;
+    virus_tools::MidiPortPair ports;
     std::shared_ptr<librarian::LibrarianEditorSet> editors;
+    EditorMaker makeEditor;
+    // How reopenPorts reopens: this tool's names, texts, traces and alerts.
+    virus_tools::ReopenPlan reopenPlan;
     // [MIDI input thread, under `lock`] Dumps filed by the message being parsed.
     bool parsingInput = false;
     int dumpsFiledWhileParsing = 0;

@@ -8,10 +8,9 @@
 #include <sstream>
 
 #include "framework/IHost.h"
-#include "plugins/virus_remote_editor/ErrorAlert.h"
 #include "plugins/virus_remote_editor/RemoteEditorChunk.h"
-#include "plugins/virus_remote_editor/gui/KivoVirusTiEditor.h"
 #include "virus/Trace.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace {
 
@@ -21,15 +20,12 @@ constexpr float kReceivedValueScale = 1.0f / 127.0f;
 // audio thread allocates nothing; dumps grow it once.
 constexpr size_t kReservedMessageBytes = 1024;
 
-VANTORE::IPlugin* createPlugin(VANTORE::IHost* host)
-{
-    return new KivoVirusTi(host);
-}
+const char* const kInputOpenFailed = "KivoVirusTi: Could not open MIDI input device. Patch receiving will be disabled.";
+const char* const kOutputOpenFailed =
+    "KivoVirusTi: Could not open MIDI output device. All communication with the Virus will be disabled.";
+const char* const kSequencerModeFailed = "KivoVirusTi: Error while setting the synth into sequencer mode.";
 
-const bool pluginRegistered = VANTORE::registerPluginFactory(createPlugin);
-
-// "Write MIDI: 90 3C 64 " and the like. Short messages are formatted on the stack: notes pass here
-// on the audio thread.
+// "Write MIDI: 90 3C 64 " and the like; only built when tracing is on (see traceEnabled).
 template <typename Emit>
 void withHexTrace(const char* prefix, const uint8_t* data, size_t length, Emit emit)
 {
@@ -55,30 +51,35 @@ void withHexTrace(const char* prefix, const uint8_t* data, size_t length, Emit e
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
-KivoVirusTi::KivoVirusTi(VANTORE::IHost* host)
-    : host(host),
-      midiIn(virus::midiBackend().createInput(virus::kInputClientName, virus::kInputQueueSizeLimit)),
-      midiOut(virus::midiBackend().createOutput(virus::kOutputClientName)),
-      midi(this),
-      inputWorker([this](const std::vector<uint8_t>& message) { handleMidiInput(message); })
+KivoVirusTi::KivoVirusTi(VANTORE::IHost* host, EditorMaker makeEditor)
+    : host(host), makeEditor(makeEditor), midi(this), ports(lock, &KivoVirusTi::midiInputCallback, this)
 {
-    (void)pluginRegistered;
     for (auto& p : params)
         p.store(0.0f, std::memory_order_relaxed);
     outgoing.reserve(kReservedMessageBytes);
-    midiIn->setCallback(&KivoVirusTi::midiInputCallback, this);
+
+    reopenPlan.inputName = &inputPortName;
+    reopenPlan.outputName = &outputPortName;
+    reopenPlan.inputFailed = kInputOpenFailed;
+    reopenPlan.outputFailed = kOutputOpenFailed;
+    reopenPlan.sequencerModeFailed = kSequencerModeFailed;
+    reopenPlan.traceOpening = true;
+    // The same message CSorvane::connect sends, but without connect's rewrite of the link's sink
+    // pointer (always this object): the input thread reads that pointer while it parses, without
+    // `lock`, so rewriting it here would be a data race.
+    reopenPlan.enterSequencerMode = [this] { midi.sendSequencerMode(); };
+    // Under `lock`, which the pair holds from the output step on; handed over without waiting.
+    reopenPlan.stepsFailed = [](const std::string& errors) {
+        traceLog("Error: %s", errors.c_str());
+        virus_tools::postErrorAlert(errors);
+    };
 }
 
 KivoVirusTi::~KivoVirusTi()
 {
-    // Not under `lock`: closing the input joins its thread, and the worker may be waiting for
-    // `lock` in a report; both must be able to finish.
-    try {
-        midiIn->closePort();
-        midiIn->cancelCallback();
-    } catch (...) {
-    }
-    inputWorker.stop();
+    // Not under `lock`: closing the input joins its thread, which may be waiting for `lock` in a
+    // report; both must be able to finish.
+    ports.stopInput();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -105,7 +106,7 @@ void KivoVirusTi::getEditorSize(int* width, int* height)
 juce::Component* KivoVirusTi::createEditor()
 {
     // Owned by the framework's editor wrapper from here; deleted before this plug-in.
-    return new KivoVirusTiEditor(this);
+    return makeEditor != nullptr ? makeEditor(*this) : nullptr;
 }
 
 void KivoVirusTi::getUniqueId(char id[4])
@@ -277,95 +278,83 @@ bool KivoVirusTi::sendPatch()
 
 bool KivoVirusTi::isInputPortOpen() const
 {
-    // The port objects are not thread-safe; `lock` serialises this query with reopening.
-    const juce::ScopedLock held(lock);
-    return midiIn->isPortOpen();
+    return ports.isInputPortOpen();
 }
 
 bool KivoVirusTi::isOutputPortOpen() const
 {
-    const juce::ScopedLock held(lock);
-    return midiOut->isPortOpen();
+    return ports.isOutputPortOpen();
 }
 
 int KivoVirusTi::findPort(bool input)
 {
+    return input ? ports.findInputPort(getInputPortName()) : ports.findOutputPort(getOutputPortName());
+}
+
+KivoVirusTi::PortSelection KivoVirusTi::getPortSelection() const
+{
     const juce::ScopedLock held(lock);
-    const unsigned int count = input ? midiIn->getPortCount() : midiOut->getPortCount();
-    const std::string& wanted = input ? inputPortName : outputPortName;
-    for (unsigned int i = 0; i < count; ++i) {
-        const std::string name = input ? midiIn->getPortName(i) : midiOut->getPortName(i);
-        if (name == wanted)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return {inputPortName, outputPortName, part.load(std::memory_order_relaxed)};
+}
+
+std::string KivoVirusTi::getInputPortName() const
+{
+    const juce::ScopedLock held(lock);
+    return inputPortName;
+}
+
+std::string KivoVirusTi::getOutputPortName() const
+{
+    const juce::ScopedLock held(lock);
+    return outputPortName;
+}
+
+VirusPatch KivoVirusTi::getCurrentPatch() const
+{
+    const juce::ScopedLock held(lock);
+    return currentPatch;
+}
+
+void KivoVirusTi::setCurrentPatch(const VirusPatch& patch)
+{
+    const juce::ScopedLock held(lock);
+    currentPatch = patch;
+}
+
+void KivoVirusTi::setPart(int newPart)
+{
+    if (newPart < 0 || newPart > 15)
+        return;
+    const juce::ScopedLock held(lock);
+    part.store(newPart, std::memory_order_relaxed);
 }
 
 void KivoVirusTi::reopenPorts()
 {
-    const juce::ScopedLock held(lock);
-    std::string errors;
-
-    // Closing the input joins its thread while `lock` is held: safe, because that thread only
-    // queues bytes for the worker and never waits for `lock` (see MidiInputWorker.h).
-    try {
-        midiIn->closePort();
-        const int i = findPort(true);
-        if (i != -1) {
-            traceLog("Opening input port %d\n", i);
-            midiIn->ignoreTypes(false, true, true);
-            midiIn->openPort(static_cast<unsigned int>(i), virus::kInputPortName);
-        }
-    } catch (const std::exception& e) {
-        errors += "KivoVirusTi: Could not open MIDI input device. Patch receiving will be disabled.\n";
-        errors += std::string("Error: ") + e.what() + "\n";
-    }
-
-    try {
-        midiOut->closePort();
-        const int j = findPort(false);
-        if (j != -1) {
-            traceLog("Opening output port %d\n", j);
-            midiOut->openPort(static_cast<unsigned int>(j), virus::kOutputPortName);
-        }
-    } catch (const std::exception& e) {
-        errors += "KivoVirusTi: Could not open MIDI output device. All communication with the Virus will be "
-                  "disabled.\n";
-        errors += std::string("Error: ") + e.what() + "\n";
-    }
-
-    // The same message CSorvane::connect sends, but without connect's rewrite of the link's sink
-    // pointer (always this object): the MIDI input worker reads that pointer while it parses, so
-    // rewriting it here would be a data race.
-    try {
-        if (midiOut->isPortOpen())
-            midi.sendSequencerMode();
-    } catch (const std::exception& e) {
-        errors += "KivoVirusTi: Error while setting the synth into sequencer mode.\n";
-        errors += std::string("Error: ") + e.what() + "\n";
-    }
-
-    if (!errors.empty()) {
-        traceLog("Error: %s", errors.c_str());
-        showErrorAlert(errors);
-    }
+    ports.reopen(reopenPlan);
 }
 
 void KivoVirusTi::setInputPortName(const std::string& name)
 {
-    const juce::ScopedLock held(lock);
-    if (name == inputPortName)
-        return;
-    inputPortName = name;
+    const juce::ScopedLock reopening(ports.reopenLock());
+    {
+        const juce::ScopedLock held(lock);
+        if (name == inputPortName)
+            return;
+        inputPortName = name;
+    }
     reopenPorts();
 }
 
 void KivoVirusTi::setOutputPortName(const std::string& name)
 {
-    const juce::ScopedLock held(lock);
-    if (name == outputPortName)
-        return;
-    outputPortName = name;
+    const juce::ScopedLock reopening(ports.reopenLock());
+    {
+        const juce::ScopedLock held(lock);
+        if (name == outputPortName)
+            return;
+        outputPortName = name;
+    }
     reopenPorts();
 }
 
@@ -374,17 +363,19 @@ void KivoVirusTi::send(const void* data, int length)
     if (length <= 0)
         return;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    withHexTrace("Write MIDI: ", bytes, static_cast<size_t>(length),
-                 [](const char* text) { traceLog("%s\n", text); });
+    // Notes pass here on the audio thread: nothing is formatted for a trace that prints nothing.
+    if (traceEnabled())
+        withHexTrace("Write MIDI: ", bytes, static_cast<size_t>(length),
+                     [](const char* text) { traceLog("%s\n", text); });
 
     std::string failure;
     {
         const juce::ScopedLock held(lock);
-        if (!midiOut->isPortOpen())
+        if (!ports.isOutputPortOpen())
             return;
         try {
             outgoing.assign(bytes, bytes + length);
-            midiOut->sendMessage(&outgoing);
+            ports.sendMessage(outgoing);
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -398,10 +389,22 @@ void KivoVirusTi::midiInputCallback(double, std::vector<unsigned char>* message,
 {
     if (message == nullptr || userData == nullptr)
         return;
-    static_cast<KivoVirusTi*>(userData)->inputWorker.push(message->data(), message->size());
+    // This runs on the port layer's own thread: an exception leaving it (the host's automation, an
+    // allocation) would end the host process. A message that cannot be handled is dropped.
+    try {
+        static_cast<KivoVirusTi*>(userData)->handleMidiInput(*message);
+    } catch (...) {
+    }
 }
 
 void KivoVirusTi::handleMidiInput(const std::vector<uint8_t>& message)
+{
+    if (traceEnabled())
+        traceReceived(message);
+    midi.parseMidi(message.data(), message.size());
+}
+
+void KivoVirusTi::traceReceived(const std::vector<uint8_t>& message)
 {
     // "Received MIDI (17 bytes): " then 16 bytes per line, each line led by its position.
     std::string text = "Received MIDI (" + std::to_string(message.size()) + " bytes): ";
@@ -415,7 +418,6 @@ void KivoVirusTi::handleMidiInput(const std::vector<uint8_t>& message)
         text += piece;
     }
     traceLog("%s\n", text.c_str());
-    midi.parseMidi(message.data(), message.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,15 +454,21 @@ std::vector<uint8_t> KivoVirusTi::getChunk()
 
 void KivoVirusTi::setChunk(const std::vector<uint8_t>& chunk)
 {
-    const juce::ScopedLock held(lock);
-    ChunkApplier applier(*this);
-    if (RemoteEditorChunk::read(chunk, applier) == RemoteEditorChunk::Result::Complete)
-        traceLog("LoadState: patch='%s'\n", currentPatch.getName().c_str());
-    else
-        traceLog("Unexpected end of stream\n");
+    // The reopen lock for the whole restore, then `lock` for reading the chunk into the fields and
+    // again for the patch: reopening closes the input port, which must not happen under `lock`.
+    const juce::ScopedLock reopening(ports.reopenLock());
+    {
+        const juce::ScopedLock held(lock);
+        ChunkApplier applier(*this);
+        if (RemoteEditorChunk::read(chunk, applier) == RemoteEditorChunk::Result::Complete)
+            traceLog("LoadState: patch='%s'\n", currentPatch.getName().c_str());
+        else
+            traceLog("Unexpected end of stream\n");
+    }
     // Complete or not: the ports follow the stored names and the synthesizer gets the patch.
     try {
         reopenPorts();
+        const juce::ScopedLock held(lock);
         midi.sendPatch(part.load(std::memory_order_relaxed), currentPatch);
     } catch (...) {
         // send traces its own failures; nothing else may reach the host.

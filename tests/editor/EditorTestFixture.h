@@ -10,10 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/editor/EditorTestProbe.h"
-#include "tests/host/TestHost.h"
-#include "tests/host/x11/EditorSession.h"
-#include "tests/host/x11/HostDisplay.h"
-#include "tests/host/x11/HostWindow.h"
+#include "tests/host/x11/ModuleEditorFixture.h"
 
 namespace editortest {
 
@@ -22,13 +19,13 @@ inline testhost::x11::Rgb toRgb(Colour c)
     return {c.r, c.g, c.b};
 }
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public testhost::x11::ModuleEditorTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoEditorTest"), &error);
-        ASSERT_NE(library, nullptr) << error;
+        loadModule(testhost::testPluginPath("KivoEditorTest"), false);
+        if (HasFatalFailure())
+            return;
         resolve(logProc, "kivoEditorTestLog");
         resolve(clearLogProc, "kivoEditorTestClearLog");
         resolve(setHasEditorProc, "kivoEditorTestSetHasEditor");
@@ -46,8 +43,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_EQ(testhost::x11::HostDisplay::errorCount(), 0)
-            << "last X error: " << testhost::x11::HostDisplay::lastError();
+        ModuleEditorTest::TearDown();
         if (staleCallbacksProc != nullptr && library != nullptr) {
             EXPECT_EQ(staleCallbacksProc(), 0) << "a timer or async update ran for a deleted editor";
         }
@@ -79,7 +75,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<testhost::PluginLibrary> library;
     KivoEditorTestLogProc logProc = nullptr;
     KivoEditorTestClearLogProc clearLogProc = nullptr;
     KivoEditorTestSetHasEditorProc setHasEditorProc = nullptr;

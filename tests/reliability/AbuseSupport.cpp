@@ -1,12 +1,14 @@
 #include "tests/reliability/AbuseSupport.h"
 
+#include "tests/support/VirusTestData.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
 
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace reliability {
 
@@ -168,64 +170,20 @@ long firstNonFinite(testhost::PluginInstance& fx, int frames)
 
 Bytes virusDump(size_t size, int part, const std::string& name)
 {
-    Bytes dump(size);
-    for (size_t i = 0; i < size; ++i)
-        dump[i] = static_cast<uint8_t>((i * 29 + static_cast<size_t>(part) * 7 + 3) & 0x7F);
-    const uint8_t header[7] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10};
-    for (size_t i = 0; i < 7 && i < size; ++i)
-        dump[i] = header[i];
-    if (size > 8)
-        dump[8] = static_cast<uint8_t>(part);
-    for (size_t i = 0; i < 10 && 249 + i < size; ++i)
-        dump[249 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
-    if (size > 0)
-        dump[size - 1] = 0xF7;
-    return dump;
+    const auto part7 = static_cast<size_t>(part) * 7;
+    return virus_test::singleDump(static_cast<uint8_t>(part), size,
+                                  [part7](size_t i) { return static_cast<uint8_t>((i * 29 + part7 + 3) & 0x7F); }, name,
+                                  ' ');
 }
-
-namespace {
-
-void appendLe32(Bytes& out, uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void appendBe32(Bytes& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-}  // namespace
 
 Bytes remoteEditorChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump)
 {
-    Bytes chunk(in.begin(), in.end());
-    chunk.push_back(0);
-    chunk.insert(chunk.end(), out.begin(), out.end());
-    chunk.push_back(0);
-    appendLe32(chunk, static_cast<uint32_t>(part));
-    appendLe32(chunk, static_cast<uint32_t>(dump.size()));
-    chunk.insert(chunk.end(), dump.begin(), dump.end());
-    appendLe32(chunk, 0x6D2F1B94u);
-    return chunk;
+    return virus_test::remoteEditorChunk(in, out, part, dump);
 }
 
 Bytes librarianChunk(const std::vector<Bytes>& slots, const std::string& in, const std::string& out)
 {
-    Bytes chunk = {0x4E, 0x7B, 0x91, 0xC2, 0x02};
-    for (size_t k = 0; k < 16; ++k) {
-        const Bytes empty;
-        const Bytes& s = k < slots.size() ? slots[k] : empty;
-        appendBe32(chunk, static_cast<uint32_t>(s.size()));
-        chunk.insert(chunk.end(), s.begin(), s.end());
-    }
-    appendBe32(chunk, static_cast<uint32_t>(in.size()));
-    chunk.insert(chunk.end(), in.begin(), in.end());
-    appendBe32(chunk, static_cast<uint32_t>(out.size()));
-    chunk.insert(chunk.end(), out.begin(), out.end());
-    return chunk;
+    return virus_test::librarianChunk16(slots, in, out);
 }
 
 void giveVariedState(const Deliverable& d, testhost::PluginInstance& fx, uint32_t seed)

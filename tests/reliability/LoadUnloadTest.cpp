@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "tests/reliability/AbuseSupport.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace reliability {
 namespace {

@@ -68,11 +68,12 @@ TEST_P(StateAbuse, ForeignAndRandomChunksAreRestoredWithoutHarm)
         Bytes junk(static_cast<size_t>(length(rng)));
         for (auto& b : junk)
             b = static_cast<uint8_t>(rng());
-        // Half of them start like a real chunk, so the readers get past their first checks.
+        // Half of them start like a real chunk, so the readers get past their first checks; the
+        // librarian's alternate between its two versions (i = 1, 5, 9 ... version 1; 3, 7 ... 2).
         if (i % 2 == 1) {
             Bytes head;
             if (std::string(d.name) == "KivoVirus")
-                head = {0x4E, 0x7B, 0x91, 0xC2, static_cast<uint8_t>(1 + i % 2)};
+                head = {0x4E, 0x7B, 0x91, 0xC2, static_cast<uint8_t>(1 + (i / 2) % 2)};
             else if (std::string(d.name) == "KivoVirusTi")
                 head = {'I', 0, 'O', 0};
             junk.insert(junk.begin(), head.begin(), head.end());

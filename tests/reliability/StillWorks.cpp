@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/reliability/AbuseSupport.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace reliability {
 namespace {

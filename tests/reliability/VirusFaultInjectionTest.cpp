@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "tests/reliability/AbuseSupport.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
+#include "tests/support/MessageThreadFence.h"
+#include "tests/support/VirusTestData.h"
 
 namespace reliability {
 namespace {
@@ -37,7 +39,7 @@ constexpr bool kSanitized = false;
 
 Message parameterChange(uint8_t command, uint8_t part, uint8_t offset, uint8_t value)
 {
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, command, part, offset, value, 0xF7};
+    return virus_test::parameterChange(command, part, offset, value);
 }
 
 bool isRemoteEditor(const Deliverable& d)
@@ -379,8 +381,11 @@ TEST(VirusFaultInjectionHeadless, PortErrorAlertsWithoutAnXDisplayLeaveTheHostRu
                       1);
         b->setFailure(virus::MemoryMidiBus::Operation::OpenInput, 0);
         b->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 0);
-        // The message thread runs the posted alerts meanwhile; a crash there ends the process.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The message thread runs the posted alerts (a crash there ends the process); the fence
+        // comes after them.
+        auto fence = reinterpret_cast<virus_test::MessageFenceFunction>(lib->symbol(virus_test::kMessageFenceSymbol));
+        ASSERT_NE(fence, nullptr);
+        EXPECT_TRUE(fence(kWaitMs)) << "the message thread ran what was posted to it";
         fx->process(256);
         EXPECT_EQ(fx->text(vst2::effGetEffectName).answer, 1);
         fx->close();

@@ -9,10 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/host/TestHost.h"
-#include "tests/host/x11/EditorSession.h"
-#include "tests/host/x11/HostDisplay.h"
-#include "tests/host/x11/HostWindow.h"
+#include "tests/host/x11/ModuleEditorFixture.h"
 
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;
@@ -66,27 +63,9 @@ bool pointsAt(const HostWindow& window, const KnobAt& knob, double value, int ti
                      timeoutMs);
 }
 
-class FelmarEditorTest : public ::testing::Test {
+class FelmarEditorTest : public testhost::x11::ModuleEditorTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        library = testhost::PluginLibrary::open(testhost::deliverablePath("KivoFelmar"), &error);
-        ASSERT_NE(library, nullptr) << error;
-        instance = library->instantiate();
-        ASSERT_NE(instance, nullptr);
-        instance->startLikeHost(44100.0f, 512);
-        testhost::x11::HostDisplay::resetErrors();
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(testhost::x11::HostDisplay::errorCount(), 0)
-            << "last X error: " << testhost::x11::HostDisplay::lastError();
-    }
-
-    std::unique_ptr<testhost::PluginLibrary> library;
-    std::unique_ptr<testhost::PluginInstance> instance;
+    void SetUp() override { loadModule(testhost::deliverablePath("KivoFelmar")); }
 };
 
 }  // namespace
@@ -242,7 +221,9 @@ TEST_F(FelmarEditorTest, ClosingAndReopeningLeavesNoStaleKnobs)
         instance->close();
         EXPECT_TRUE(window.waitForChildCount(0));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A knob timer still running for a deleted knob would fire within its 75 ms period: let
+    // several periods pass before the message thread is put to use again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * 75));
     EditorSession editor(second->effect());
     EXPECT_TRUE(editor.waitUntilDrawn()) << "the message thread stopped";
     editor.close();

@@ -1,6 +1,6 @@
 // selectComboItemByText on a real JUCE combo box, with the message loop run to see the
 // asynchronous change notifications (the headless main makes this thread JUCE's message thread).
-#include "virus/ComboSelect.h"
+#include "virus/tools/ComboSelect.h"
 
 #include "framework/juce/JuceHeader.h"
 

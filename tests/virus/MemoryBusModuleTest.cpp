@@ -1,7 +1,7 @@
 // The in-memory bus reached through a loaded test-only module, as the Virus tools' tests reach
 // their twins: dlopen, kivoTestMidiBus, VSTPluginMain, then play the synthesizer.
 #include "framework/vst2.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 #include "virus/VirusMessages.h"
 
 #include <gtest/gtest.h>

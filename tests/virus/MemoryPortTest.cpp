@@ -1,6 +1,8 @@
-// The in-memory port layer behaves like RtMidi on ALSA where the plug-ins can tell, and the port
-// lists go through it.
-#include "virus/MemoryMidiBus.h"
+// What only the in-memory port layer has (its bus, its records, failures on demand, F9 among the
+// timing messages, dropping what is still queued at close), and the port lists through it. What
+// both backends share, long messages, bursts and closing inside a callback among it, is the
+// contract table in contract/, which runs against RtMidi too where there is a sequencer.
+#include "tests/support/MemoryMidiBus.h"
 #include "virus/MidiPort.h"
 #include "virus/PortList.h"
 
@@ -74,46 +76,6 @@ Bytes sysexOf(size_t size, unsigned char seed)
         m[i] = static_cast<unsigned char>((i + seed) & 0x7F);
     m[size - 1] = 0xF7;
     return m;
-}
-
-TEST_F(VirusMemoryPort, LongSystemExclusiveArrivesWholeInOrderOnAnInputThread)
-{
-    const int synth = bus.addInputPort("Virus TI Synth");
-    Receiver receiver;
-    auto in = openInput(receiver);
-    const std::vector<Bytes> sent{sysexOf(524, 1), {0xB0, 0x28, 0x7F}, sysexOf(70000, 2), sysexOf(11, 3), {0x90, 0x3C, 0x64}};
-    for (const Bytes& m : sent)
-        EXPECT_EQ(bus.inject(synth, m), 1);
-    ASSERT_TRUE(bus.waitUntilDelivered(kWaitMs));
-    EXPECT_EQ(receiver.received(), sent);
-    for (std::thread::id t : receiver.threads) {
-        EXPECT_NE(t, std::this_thread::get_id());
-        EXPECT_EQ(t, receiver.threads[0]) << "one input thread per open port";
-    }
-    EXPECT_EQ(receiver.timeStamps[0], 0.0) << "the first message has time stamp 0, like RtMidi";
-    for (double t : receiver.timeStamps)
-        EXPECT_GE(t, 0.0);
-}
-
-TEST_F(VirusMemoryPort, BurstOfAThousandMessagesLosesNothing)
-{
-    const int synth = bus.addInputPort("Virus TI Synth");
-    Receiver receiver;
-    auto in = openInput(receiver);
-    std::vector<Bytes> sent;
-    for (int i = 0; i < 1000; ++i)
-        sent.push_back(i % 10 == 0 ? sysexOf(300 + i, static_cast<unsigned char>(i))
-                                   : Bytes{static_cast<unsigned char>(0xB0 | (i & 0x0F)),
-                                           static_cast<unsigned char>(i & 0x7F),
-                                           static_cast<unsigned char>((i >> 7) & 0x7F)});
-    // Inject from another thread while the input thread is already delivering.
-    std::thread player([&] {
-        for (const Bytes& m : sent)
-            bus.inject(synth, m);
-    });
-    player.join();
-    ASSERT_TRUE(bus.waitUntilDelivered(kWaitMs));
-    EXPECT_EQ(receiver.received(), sent);
 }
 
 TEST_F(VirusMemoryPort, IgnoreTypesDropsTimingAndActiveSensing)
@@ -287,7 +249,15 @@ TEST_F(VirusMemoryPort, ClosingAnInputJoinsItsThreadAndDropsWhatIsQueued)
         std::unique_lock<std::mutex> lock(gateMutex);
         ASSERT_TRUE(gateChanged.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return inCallback; }));
     }
-    auto closing = std::async(std::launch::async, [&] { in->closePort(); });
+    std::atomic<bool> entered{false};
+    auto closing = std::async(std::launch::async, [&] {
+        entered = true;
+        in->closePort();
+    });
+    while (!entered)
+        std::this_thread::yield();
+    // The closing thread is inside closePort while the callback is held: it must not return in
+    // this window.
     EXPECT_EQ(closing.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
         << "closePort must wait for the running callback";
     {
@@ -305,31 +275,6 @@ TEST_F(VirusMemoryPort, ClosingAnInputJoinsItsThreadAndDropsWhatIsQueued)
     bus.inject(synth, {0xB0, 0x07, 0x08});
     ASSERT_TRUE(bus.waitUntilDelivered(kWaitMs));
     EXPECT_EQ(receiver.received().back(), Bytes({0xB0, 0x07, 0x08})) << "reopened with a new thread";
-}
-
-TEST_F(VirusMemoryPort, ClosingFromInsideTheCallbackDoesNotHang)
-{
-    const int synth = bus.addInputPort("Virus TI Synth");
-    struct SelfCloser {
-        virus::MidiInputPort* port = nullptr;
-        std::atomic<int> calls{0};
-        static void callback(double, std::vector<unsigned char>*, void* user)
-        {
-            SelfCloser* self = static_cast<SelfCloser*>(user);
-            ++self->calls;
-            self->port->closePort();
-        }
-    } closer;
-    auto in = virus::midiBackend().createInput(virus::kInputClientName, 100);
-    closer.port = in.get();
-    in->setCallback(&SelfCloser::callback, &closer);
-    in->openPort(0, virus::kInputPortName);
-    bus.inject(synth, {0xB0, 0x01, 0x02});
-    bus.inject(synth, {0xB0, 0x03, 0x04});
-    ASSERT_TRUE(bus.waitUntilDelivered(kWaitMs));
-    EXPECT_EQ(closer.calls.load(), 1);
-    EXPECT_FALSE(in->isPortOpen());
-    in.reset();  // joins the finished thread
 }
 
 TEST_F(VirusMemoryPort, VanishedPortLeavesTheClientOpenAndDeaf)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "tests/support/VirusTestData.h"
 #include "plugins/virus_librarian/KivoVirus.h"
 #include "virus/MidiPort.h"
 
@@ -76,27 +77,15 @@ public:
 
 Bytes dump(uint8_t part)
 {
-    Bytes d(524, 0x22);
-    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00};
-    std::copy(std::begin(header), std::end(header), d.begin());
-    d[8] = static_cast<uint8_t>(0x30 + part);
-    d.back() = 0xF7;
-    return d;
+    return virus_test::singleDump(static_cast<uint8_t>(0x30 + part), virus_test::kDumpSize, virus_test::filledWith(0x22));
 }
 
 Bytes restoreChunk()
 {
-    Bytes chunk = {0x4E, 0x7B, 0x91, 0xC2, 0x02};
-    auto put = [&](const Bytes& bytes) {
-        const uint32_t n = static_cast<uint32_t>(bytes.size());
-        chunk.insert(chunk.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-        chunk.insert(chunk.end(), bytes.begin(), bytes.end());
-    };
+    std::vector<Bytes> dumps;
     for (uint8_t i = 0; i < 16; ++i)
-        put(dump(i));
-    put({'I', 'n'});
-    put({'O', 'u', 't'});
-    return chunk;
+        dumps.push_back(dump(i));
+    return virus_test::librarianChunk(2, dumps, "In", "Out");
 }
 
 TEST(LibrarianClass, AnErrorOnTheThirdDumpEndsTheRestoreWithTheLockReleased)

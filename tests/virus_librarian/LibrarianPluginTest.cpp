@@ -319,6 +319,35 @@ TEST_F(Librarian, ReopenPortsOpensWhatItFindsByName)
     }
 }
 
+TEST_F(Librarian, PortNamesThatAreNotUtf8OpenAndComeBackByteForByte)
+{
+    const std::string latin1Out = "Caf\xE9 Out";  // 43 61 66 E9 20 4F 75 74
+    const std::string loneByte = "a\x80z";
+    const int out = bus->addOutputPort(latin1Out);
+    const int in = bus->addInputPort(loneByte);
+    auto first = makeInstance();
+    api->setInputPortName(first->effect(), loneByte);
+    api->setOutputPortName(first->effect(), latin1Out);
+    const Bytes saved = first->getChunk();
+    EXPECT_EQ(saved, buildChunk(2, std::vector<Bytes>(16), loneByte, latin1Out));
+    first->close();
+
+    bus->clearSentMessages(out);
+    auto second = makeInstance();
+    EXPECT_EQ(second->setChunk(saved), 1);
+    const auto clients = bus->clients();
+    const auto* input = findClient(clients, true);
+    const auto* output = findClient(clients, false);
+    ASSERT_TRUE(input && output);
+    EXPECT_EQ(input->port, in) << "reopened on the port of those bytes after the restore";
+    EXPECT_EQ(output->port, out);
+    EXPECT_EQ(bus->sentMessages(out).front(), toMessage(sequencerMode()));
+    EXPECT_EQ(api->getOutputPortName(second->effect()), latin1Out);
+    EXPECT_EQ(second->getChunk(), saved);
+    second->close();
+    EXPECT_TRUE(alerts.all().empty());
+}
+
 TEST_F(Librarian, EverySetterCallReopensBothPortsAndResendsSequencerMode)
 {
     auto fx = makeInstance();

@@ -1,6 +1,7 @@
 // What tests that dlopen the test-only librarian module (KivoVirusMem.so) may ask of a plug-in
-// instance besides the VST 2 ABI: the operations its window uses (the window itself is a later
-// piece of work), a stand-in window that records its refreshes, and the alert recorder.
+// instance besides the VST 2 ABI: the operations its window uses, reached here without the window
+// (VirusEditor has tests of its own in tests/virus_librarian_gui), a stand-in window that records
+// its refreshes, and the alert recorder.
 // Exported as kivoLibrarianTestApi; virtual functions and std types only, as MemoryMidiBus.
 #pragma once
 

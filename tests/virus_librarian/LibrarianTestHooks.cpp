@@ -6,7 +6,7 @@
 
 #include "framework/PluginWrapper.h"
 #include "plugins/virus_librarian/KivoVirus.h"
-#include "plugins/virus_librarian/LibrarianAlerts.h"
+#include "virus/tools/ErrorAlert.h"
 #include "plugins/virus_librarian/LibrarianWindow.h"
 
 namespace {
@@ -31,7 +31,7 @@ private:
 
 class Api : public librarian_test::LibrarianTestApi {
 public:
-    void setAlertRecorder(AlertRecorder recorder, void* user) override { librarian::setAlertPresenter(recorder, user); }
+    void setAlertRecorder(AlertRecorder recorder, void* user) override { virus_tools::setAlertPresenter(recorder, user); }
     bool download(vst2::AEffect* e, int slot) override { return pluginOf(e).download(slot); }
     bool upload(vst2::AEffect* e, int slot) override { return pluginOf(e).upload(slot); }
     void send(vst2::AEffect* e, const std::vector<uint8_t>& bytes) override

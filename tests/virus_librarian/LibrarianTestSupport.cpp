@@ -1,4 +1,6 @@
 #include "tests/virus_librarian/LibrarianTestSupport.h"
+
+#include "tests/support/VirusTestData.h"
 #include <filesystem>
 
 #include <fcntl.h>
@@ -14,26 +16,17 @@ namespace librarian_test {
 
 Bytes makeDump(uint8_t part, size_t size, const std::string& name, uint8_t fill)
 {
-    Bytes dump(size, fill);
-    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00};
-    std::copy(std::begin(header), std::end(header), dump.begin());
-    dump[8] = part;
-    for (size_t i = 0; i < name.size() && 249 + i < size; ++i)
-        dump[249 + i] = static_cast<uint8_t>(name[i]);
-    if (size >= 524 && name.size() < 10)
-        dump[249 + name.size()] = 0x00;
-    dump.back() = 0xF7;
-    return dump;
+    return virus_test::singleDump(part, size, virus_test::filledWith(fill), name);
 }
 
 Bytes sequencerMode()
 {
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7};
+    return virus_test::sequencerMode();
 }
 
 Bytes dumpRequest(uint8_t part)
 {
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x30, 0x00, part, 0xF7};
+    return virus_test::dumpRequest(part);
 }
 
 std::vector<unsigned char> toMessage(const Bytes& bytes)
@@ -43,24 +36,12 @@ std::vector<unsigned char> toMessage(const Bytes& bytes)
 
 void appendBigEndian(Bytes& chunk, uint32_t value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        chunk.push_back(static_cast<uint8_t>(value >> shift));
+    virus_test::appendBigEndian(chunk, value);
 }
 
 Bytes buildChunk(uint8_t version, const std::vector<Bytes>& dumps, const std::string& in, const std::string& out)
 {
-    Bytes chunk = {0x4E, 0x7B, 0x91, 0xC2, version};
-    for (const Bytes& dump : dumps) {
-        appendBigEndian(chunk, static_cast<uint32_t>(dump.size()));
-        chunk.insert(chunk.end(), dump.begin(), dump.end());
-    }
-    if (version == 2) {
-        appendBigEndian(chunk, static_cast<uint32_t>(in.size()));
-        chunk.insert(chunk.end(), in.begin(), in.end());
-        appendBigEndian(chunk, static_cast<uint32_t>(out.size()));
-        chunk.insert(chunk.end(), out.begin(), out.end());
-    }
-    return chunk;
+    return virus_test::librarianChunk(version, dumps, in, out);
 }
 
 // ---- alerts

@@ -15,7 +15,7 @@
 
 #include "tests/host/TestHost.h"
 #include "tests/virus_librarian/LibrarianTestApi.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace librarian_test {
 

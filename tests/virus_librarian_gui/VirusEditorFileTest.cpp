@@ -2,7 +2,7 @@
 // kind each chosen name gives, what a failure shows, and a window deleted while the dialog ran.
 #include "tests/virus_librarian_gui/VirusEditorTestSupport.h"
 
-#include "plugins/virus_librarian/gui/SlotFileDialog.h"
+#include "virus/tools/ToolFileDialog.h"
 
 namespace librarian_gui_test {
 namespace {
@@ -54,7 +54,7 @@ TEST_F(FileTest, ExportWritesAMidiFileOnlyForALowerCaseMidExtension)
             EXPECT_EQ(written, dump);
         }
     }
-    EXPECT_TRUE(dialogs->errors.empty());
+    EXPECT_TRUE(pluginAlerts().empty());
     ASSERT_FALSE(dialogs->requests.empty());
     EXPECT_EQ(dialogs->requests[0].pattern, "*.viruspatch");
     EXPECT_TRUE(dialogs->requests[0].saveMode);
@@ -68,7 +68,7 @@ TEST_F(FileTest, ExportOfAnEmptyRowWritesAnEmptyRawFile)
     window->handleCommand(1301 + 15);
     EXPECT_TRUE(file.existsAsFile());
     EXPECT_EQ(file.getSize(), 0);
-    EXPECT_TRUE(dialogs->errors.empty());
+    EXPECT_TRUE(pluginAlerts().empty());
 }
 
 TEST_F(FileTest, ExportThatCannotWriteShowsFailedSaving)
@@ -83,8 +83,8 @@ TEST_F(FileTest, ExportThatCannotWriteShowsFailedSaving)
             continue;  // no such device; only /dev/full itself fills up
         dialogs->choose(target);
         window->handleCommand(1302);
-        ASSERT_EQ(dialogs->errors.size(), static_cast<size_t>(++expectedErrors));
-        EXPECT_EQ(dialogs->errors.back(), "Failed saving file.");
+        ASSERT_EQ(pluginAlerts().size(), static_cast<size_t>(++expectedErrors));
+        EXPECT_EQ(pluginAlerts().back(), "Failed saving file.");
     }
     EXPECT_FALSE(folder.getChildFile("missing").exists());
 }
@@ -96,7 +96,7 @@ TEST_F(FileTest, CancelledDialogsDoNothing)
     for (int id : {1301, 1401, VirusEditor::kBankExportId})
         window->handleCommand(id);
     EXPECT_EQ(dialogs->requests.size(), 3u);
-    EXPECT_TRUE(dialogs->errors.empty());
+    EXPECT_TRUE(pluginAlerts().empty());
     EXPECT_EQ(plugin->getPatch(0).getName(), "Keep");
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
@@ -134,7 +134,7 @@ TEST_F(FileTest, ImportReplacesTheSlotWholeAndSendsNothing)
         EXPECT_EQ(slot.number, c.number);
         EXPECT_EQ(nameField(2).getText(), c.shownName) << "the window shows the import at once";
     }
-    EXPECT_TRUE(dialogs->errors.empty());
+    EXPECT_TRUE(pluginAlerts().empty());
     ASSERT_FALSE(dialogs->requests.empty());
     EXPECT_EQ(dialogs->requests[0].pattern, "*.viruspatch");
     EXPECT_FALSE(dialogs->requests[0].saveMode);
@@ -158,8 +158,8 @@ TEST_F(FileTest, ImportOfAMissingFileShowsFailedImportingAndKeepsTheSlot)
     storeDump(5, before);
     dialogs->choose(folder.getChildFile("not-there.viruspatch"));
     window->handleCommand(1401 + 5);
-    ASSERT_EQ(dialogs->errors.size(), 1u);
-    EXPECT_EQ(dialogs->errors[0], "Failed importing file.");
+    ASSERT_EQ(pluginAlerts().size(), 1u);
+    EXPECT_EQ(pluginAlerts()[0], "Failed importing file.");
     EXPECT_EQ(plugin->getPatch(5).sysex, before);
     EXPECT_EQ(plugin->getPatch(5).getName(), "Stays");
 }
@@ -182,7 +182,7 @@ TEST_F(FileTest, BankExportWritesAllSixteenSlotsIntoOneMidiFile)
     // A failing bank export shows nothing.
     dialogs->choose(folder.getChildFile("missing/bank.mid"));
     window->handleCommand(VirusEditor::kBankExportId);
-    EXPECT_TRUE(dialogs->errors.empty());
+    EXPECT_TRUE(pluginAlerts().empty());
 }
 
 TEST_F(FileTest, AWindowDeletedWhileTheDialogRunsChangesNothing)
@@ -219,7 +219,7 @@ TEST_F(FileTest, AWindowDeletedWhileTheDialogRunsChangesNothing)
         EXPECT_EQ(dialogs->cancels, cancelsBefore + 1) << "the window's going ends its dialog";
         EXPECT_FALSE(exported.exists());
         EXPECT_EQ(plugin->getPatch(3).sysex, before);
-        EXPECT_TRUE(dialogs->errors.empty());
+        EXPECT_TRUE(pluginAlerts().empty());
     }
     drainMessages();
     EXPECT_TRUE(pluginAlerts().empty());
@@ -231,7 +231,10 @@ TEST(SlotFileDialogTest, TitleInstructionsColourModeAndFilter)
     for (const bool saveMode : {true, false}) {
         SCOPED_TRACE(saveMode ? "save" : "open");
         juce::Component parent;  // keeps the dialog off the desktop: no display here
-        librarian_gui::SlotFileDialog box("*.viruspatch", saveMode, &parent);
+        virus_tools::FileRequest request;
+        request.pattern = "*.viruspatch";
+        request.saveMode = saveMode;
+        virus_tools::ToolFileDialog box(VirusEditor::slotDialogStyle(), request, &parent);
         EXPECT_EQ(box.dialog.getName(), "Export patch");
         EXPECT_EQ(box.dialog.getBackgroundColour(), juce::Colour(0xffb8b8b8));
         EXPECT_EQ(box.browser.isSaveMode(), saveMode);

@@ -4,6 +4,8 @@
 
 #include "tests/virus_librarian_gui/VirusEditorTestSupport.h"
 
+#include "tests/support/PortNameCases.h"
+
 namespace librarian_gui_test {
 namespace {
 
@@ -330,6 +332,49 @@ TEST_F(WindowTest, PatchNamesThatAreNotUtf8AreShownByteForByte)
     plugin->setPatch(0, patch);
     paintWindow();
     EXPECT_EQ(nameField(0).getText(), juce::String(juce::CharPointer_UTF8("Caf\xC3\xA9 \xC3\xBF\xC2\x80")));
+}
+
+// Each name of the shared table, as the only port of each kind: shown by the shared rule (the same
+// text the remote editor shows), opened with its own bytes when chosen, kept in the chunk and,
+// restored into a new instance, opened again and selected by a new window.
+TEST_F(WindowTest, PortNamesOfAnyBytesAreShownSelectedOpenedAndKeptByTheirBytes)
+{
+    for (const auto& c : port_name_cases::all()) {
+        SCOPED_TRACE(c.label);
+        bus.reset();
+        inPort = bus.addInputPort(c.bytes);
+        outPort = bus.addOutputPort(c.bytes);
+        plugin = std::make_unique<KivoVirus>();
+        makeWindow();
+        paintWindow();
+        ASSERT_EQ(selector(VirusEditor::kOutputSelector).getNumItems(), 1);
+        EXPECT_EQ(selector(VirusEditor::kInputSelector).getItemText(0).toStdString(), c.shown);
+        EXPECT_EQ(selector(VirusEditor::kOutputSelector).getItemText(0).toStdString(), c.shown);
+
+        selector(VirusEditor::kInputSelector).setSelectedItemIndex(0, juce::sendNotificationSync);
+        selector(VirusEditor::kOutputSelector).setSelectedItemIndex(0, juce::sendNotificationSync);
+        EXPECT_EQ(plugin->getInputPortName(), c.bytes);
+        EXPECT_EQ(plugin->getOutputPortName(), c.bytes) << "the port's own bytes, not its shown text";
+        EXPECT_TRUE(plugin->isInputPortOpen());
+        EXPECT_TRUE(plugin->isOutputPortOpen());
+        const std::vector<uint8_t> chunk = plugin->getChunk();
+        const std::string chunkText(chunk.begin(), chunk.end());
+        EXPECT_NE(chunkText.find(c.bytes), std::string::npos) << "the chunk holds the original bytes";
+
+        window.reset();
+        plugin = std::make_unique<KivoVirus>();
+        plugin->setChunk(chunk);
+        EXPECT_TRUE(plugin->isInputPortOpen());
+        EXPECT_TRUE(plugin->isOutputPortOpen());
+        makeWindow();
+        paintWindow();
+        EXPECT_EQ(selector(VirusEditor::kInputSelector).getSelectedItemIndex(), 0);
+        EXPECT_EQ(selector(VirusEditor::kOutputSelector).getSelectedItemIndex(), 0);
+        drainMessages();
+        window.reset();
+        plugin.reset();
+    }
+    EXPECT_TRUE(pluginAlerts().empty());
 }
 
 TEST_F(WindowTest, AWindowWhosePortListCannotBeMadeIsNotMadeAndNotRegistered)

@@ -1,25 +1,18 @@
 #include "tests/virus_librarian_gui/VirusEditorTestSupport.h"
 
+#include "tests/support/VirusTestData.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "plugins/virus_librarian/LibrarianAlerts.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace librarian_gui_test {
 
 Bytes makeDump(uint8_t part, size_t size, const std::string& name, uint8_t fill)
 {
-    Bytes dump(size, fill);
-    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00};
-    std::copy(std::begin(header), std::end(header), dump.begin());
-    dump[8] = part;
-    if (size >= 524) {
-        std::fill(dump.begin() + 249, dump.begin() + 259, 0);
-        std::copy(name.begin(), name.begin() + static_cast<long>(std::min<size_t>(name.size(), 10)), dump.begin() + 249);
-    }
-    dump.back() = 0xF7;
-    return dump;
+    return virus_test::singleDump(part, size, virus_test::filledWith(fill), name);
 }
 
 Bytes readFile(const juce::File& file)
@@ -63,7 +56,7 @@ void drainMessages()
 void WindowTest::SetUp()
 {
     bus.reset();
-    librarian::setAlertPresenter(&WindowTest::recordAlert, this);
+    virus_tools::setAlertPresenter(&WindowTest::recordAlert, this);
     // Named by process and test: ctest runs the tests of this binary in parallel processes.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -79,7 +72,7 @@ void WindowTest::TearDown()
     window.reset();  // the framework deletes the window before the plug-in
     plugin.reset();
     drainMessages();  // posted alerts and refreshes of this test run now, not in the next one
-    librarian::setAlertPresenter(nullptr, nullptr);
+    virus_tools::setAlertPresenter(nullptr, nullptr);
     folder.deleteRecursively();
 }
 

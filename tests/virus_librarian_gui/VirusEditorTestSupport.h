@@ -13,9 +13,10 @@
 
 #include "framework/juce/JuceHeader.h"
 #include "plugins/virus_librarian/KivoVirus.h"
-#include "plugins/virus_librarian/gui/SlotFileDialog.h"
 #include "plugins/virus_librarian/gui/VirusEditor.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/VirusTestData.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace librarian_gui_test {
 
@@ -26,42 +27,14 @@ inline constexpr const char* kOutName = "Virus TI Out";
 
 // F0 00 20 33 01 10 10 00 <part> ... F7 of `size` bytes; from 524 bytes on `name` sits at 249.
 Bytes makeDump(uint8_t part, size_t size = 524, const std::string& name = "", uint8_t fill = 0x11);
-inline Bytes dumpRequest(uint8_t part) { return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x30, 0x00, part, 0xF7}; }
-inline Bytes sequencerMode() { return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7}; }
+using virus_test::dumpRequest;
+using virus_test::sequencerMode;
 
 Bytes readFile(const juce::File& file);
 void writeFile(const juce::File& file, const Bytes& bytes);
 
-// Stands in for the modal file dialog and the alert window.
-class ScriptedDialogs : public librarian_gui::VirusEditorDialogs {
-public:
-    struct Request {
-        juce::String pattern;
-        bool saveMode = false;
-    };
-    // Answers each chooseFile; unset: cancelled.
-    std::function<bool(juce::File& chosen)> answer;
-    std::vector<Request> requests;
-    std::vector<juce::String> errors;
-
-    bool chooseFile(const juce::String& pattern, bool saveMode, juce::File& chosen) override
-    {
-        requests.push_back({pattern, saveMode});
-        return answer ? answer(chosen) : false;
-    }
-    void showError(const juce::String& message) override { errors.push_back(message); }
-    void cancelOpenDialog() override { ++cancels; }
-    int cancels = 0;
-
-    // The next dialog confirms `file`.
-    void choose(const juce::File& file)
-    {
-        answer = [file](juce::File& chosen) {
-            chosen = file;
-            return true;
-        };
-    }
-};
+// Stands in for the modal file dialog (the alerts are recorded by the fixture's presenter).
+using ScriptedDialogs = virus_test::ScriptedFileChooser;
 
 // Runs the message loop until `done` holds or `limitMs` passed; answers `done`.
 bool runLoopUntil(const std::function<bool()>& done, int limitMs = 3000);
@@ -88,6 +61,8 @@ protected:
     // The synthesizer sends `bytes`; waits until the plug-in has filed it and the posted
     // refresh has run.
     void receiveFromSynth(const Bytes& bytes);
+    // Every alert shown so far in this test (the plug-in's and the window's file errors, which
+    // share one alert), after the posted ones have run.
     std::vector<std::string> pluginAlerts();
 
     virus::MemoryMidiBus& bus = virus::memoryMidiBus();

@@ -4,33 +4,25 @@
 // Recv sends the dump request.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
-
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/host/TestHost.h"
-#include "tests/host/x11/EditorSession.h"
-#include "tests/host/x11/HostDisplay.h"
-#include "tests/host/x11/HostWindow.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/host/x11/ModuleEditorFixture.h"
+#include "tests/support/VirusTestData.h"
 
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;
 using testhost::x11::Rect;
 using testhost::x11::Rgb;
+using testhost::x11::captureWindow;
+using testhost::x11::samePixels;
+using testhost::x11::topLevelWindowsTitled;
 using testhost::x11::waitUntil;
 
 namespace {
@@ -46,34 +38,15 @@ int rowY(int row)
     return 10 + 24 * row;
 }
 
-void appendText(Bytes& chunk, const std::string& text)
-{
-    const auto n = static_cast<uint32_t>(text.size());
-    chunk.insert(chunk.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-    chunk.insert(chunk.end(), text.begin(), text.end());
-}
-
 // A state chunk of sixteen empty slots and the two port names: restoring it opens the ports.
 Bytes portChunk()
 {
-    Bytes chunk = {0x4E, 0x7B, 0x91, 0xC2, 0x02};
-    for (int i = 0; i < 16; ++i)
-        chunk.insert(chunk.end(), {0, 0, 0, 0});
-    appendText(chunk, kInName);
-    appendText(chunk, kOutName);
-    return chunk;
+    return virus_test::librarianChunk16({}, kInName, kOutName);
 }
 
 std::vector<unsigned char> dump(uint8_t part, const std::string& name)
 {
-    std::vector<unsigned char> d(524, 0x11);
-    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00};
-    std::copy(std::begin(header), std::end(header), d.begin());
-    d[8] = part;
-    std::fill(d.begin() + 249, d.begin() + 259, 0);
-    std::copy(name.begin(), name.end(), d.begin() + 249);
-    d.back() = 0xF7;
-    return d;
+    return virus_test::singleDump(part, virus_test::kDumpSize, virus_test::filledWith(0x11), name);
 }
 
 // Pixels of `area` that are much darker than the white field: rendered text.
@@ -92,17 +65,6 @@ int inkPixels(const HostWindow& window, Rect area)
 Rect nameFieldInside(int row)
 {
     return {13, rowY(row) + 3, 84, 14};
-}
-
-bool samePixels(const testhost::x11::Image& a, const testhost::x11::Image& b)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.at(x, y) != b.at(x, y))
-                return false;
-    return true;
 }
 
 // A point on a button's face left of its text: the face colour tells enabled from disabled.
@@ -124,153 +86,25 @@ int blackPixels(const HostWindow& window, Rect area)
     return n;
 }
 
-// Viewable windows directly under the root window (top-level: no window manager runs) whose
-// WM_NAME is `title`. The server is grabbed meanwhile, so no window of the plug-in's connection
-// vanishes between the listing and the questions about it (a BadWindow otherwise).
-std::vector<Window> topLevelWindowsTitled(const std::string& title)
-{
-    std::vector<Window> found;
-    Display* display = testhost::x11::HostDisplay::get();
-    if (display == nullptr)
-        return found;
-    XGrabServer(display);
-    struct Ungrab {
-        Display* d;
-        ~Ungrab()
-        {
-            XUngrabServer(d);
-            XFlush(d);
-        }
-    } ungrab{display};
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-        XTextProperty name{};
-        if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
-            if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title)
-                found.push_back(children[i]);
-            XFree(name.value);
-        }
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
-// The pixels of any window (24-bit TrueColor screen).
-testhost::x11::Image captureWindow(Window window, int* width = nullptr, int* height = nullptr)
-{
-    Display* display = testhost::x11::HostDisplay::get();
-    if (display == nullptr)
-        return {};
-    XGrabServer(display);
-    struct Ungrab {
-        Display* d;
-        ~Ungrab()
-        {
-            XUngrabServer(d);
-            XFlush(d);
-        }
-    } ungrab{display};
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0)
-        return {};
-    XImage* pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (pixels == nullptr)
-        return {};
-    testhost::x11::Image image(attributes.width, attributes.height);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x) {
-            const unsigned long p = XGetPixel(pixels, x, y);
-            image.set(x, y, Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-        }
-    XDestroyImage(pixels);
-    if (width != nullptr)
-        *width = attributes.width;
-    if (height != nullptr)
-        *height = attributes.height;
-    return image;
-}
-
-// The real pointer and keyboard (XTest), in root-window coordinates.
-void clickOnScreen(int x, int y)
-{
-    Display* d = testhost::x11::HostDisplay::get();
-    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
-// Lower-case letters, digits, '/', '.' and '-' only (no shift needed).
-void typeOnKeyboard(const std::string& text)
-{
-    Display* d = testhost::x11::HostDisplay::get();
-    for (const char c : text) {
-        KeySym sym = c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus
-                                                                            : XStringToKeysym(std::string(1, c).c_str());
-        const KeyCode code = XKeysymToKeycode(d, sym);
-        ASSERT_NE(code, 0) << "no key for '" << c << "'";
-        XTestFakeKeyEvent(d, code, True, CurrentTime);
-        XTestFakeKeyEvent(d, code, False, CurrentTime);
-        XFlush(d);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-// Where a top-level window sits on the screen.
-Rect screenArea(Window window)
-{
-    Display* d = testhost::x11::HostDisplay::get();
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(d, window, &attributes) == 0)
-        return {};
-    return {attributes.x, attributes.y, attributes.width, attributes.height};
-}
-
 std::vector<unsigned char> readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class LibrarianEditorTest : public ::testing::Test {
+class LibrarianEditorTest : public testhost::x11::ModuleEditorTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusWindowMem"), &error);
-        ASSERT_NE(library, nullptr) << error;
-        auto busOf = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
-        ASSERT_NE(busOf, nullptr);
-        bus = busOf();
+        loadModule(testhost::testPluginPath("KivoVirusWindowMem"), false);
+        bus = memoryBus();
+        ASSERT_NE(bus, nullptr);
         bus->reset();
         inPort = bus->addInputPort(kInName);
         outPort = bus->addOutputPort(kOutName);
         instance = library->instantiate();
         ASSERT_NE(instance, nullptr);
         instance->startLikeHost(44100.0f, 512);
-        testhost::x11::HostDisplay::resetErrors();
-    }
-
-    void TearDown() override
-    {
-        if (instance != nullptr)
-            instance->close();
-        EXPECT_EQ(testhost::x11::HostDisplay::errorCount(), 0)
-            << "last X error: " << testhost::x11::HostDisplay::lastError();
     }
 
     // The ports restored by the host, as when a project is loaded.
@@ -280,8 +114,6 @@ protected:
         bus->clearSentMessages(outPort);
     }
 
-    std::unique_ptr<testhost::PluginLibrary> library;
-    std::unique_ptr<testhost::PluginInstance> instance;
     virus::MemoryMidiBus* bus = nullptr;
     int inPort = -1;
     int outPort = -1;
@@ -390,16 +222,11 @@ TEST_F(LibrarianEditorTest, ExportOpensJucesOwnDialogWhichClosesWithTheEditor)
 
     // The click's handler runs the dialog's modal loop on the message thread.
     editor.window().click(kExportX + 25, rowY(0) + 10);
-    std::vector<Window> dialogs;
-    ASSERT_TRUE(waitUntil([&] { return (dialogs = topLevelWindowsTitled("Export patch")).size() == 1; }))
-        << "no dialog titled \"Export patch\"";
-    int width = 0, height = 0;
-    testhost::x11::Image dialogImage;
-    // Drawn once the light grey background covers most of it.
-    ASSERT_TRUE(waitUntil([&] {
-        dialogImage = captureWindow(dialogs[0], &width, &height);
-        return dialogImage.count(Rgb{0xb8, 0xb8, 0xb8}) > width * height / 10;
-    })) << "the dialog's background is not 0xb8b8b8";
+    const unsigned long dialog = testhost::x11::waitForPaintedWindow("Export patch");
+    ASSERT_NE(dialog, 0u) << "no dialog titled \"Export patch\"";
+    const testhost::x11::Image dialogImage = captureWindow(dialog);
+    const int width = dialogImage.width(), height = dialogImage.height();
+    EXPECT_GT(dialogImage.count(Rgb{0xb8, 0xb8, 0xb8}), width * height / 10) << "the dialog's background is not 0xb8b8b8";
     EXPECT_EQ(height, 500) << "JUCE's default dialog height";
     dialogImage.savePng(testhost::x11::screenshotPath("KivoVirus-export-dialog"));
 
@@ -415,16 +242,10 @@ TEST_F(LibrarianEditorTest, ExportOpensJucesOwnDialogWhichClosesWithTheEditor)
 TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
 {
     // Slot 2 holds a dump, restored by the host.
-    Bytes chunk = {0x4E, 0x7B, 0x91, 0xC2, 0x02};
     const auto patch = dump(2, "To File");
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t n = i == 2 ? static_cast<uint32_t>(patch.size()) : 0;
-        chunk.insert(chunk.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-        if (i == 2)
-            chunk.insert(chunk.end(), patch.begin(), patch.end());
-    }
-    appendText(chunk, "");
-    appendText(chunk, "");
+    std::vector<Bytes> slots(16);
+    slots[2] = Bytes(patch.begin(), patch.end());
+    const Bytes chunk = virus_test::librarianChunk16(slots, "", "");
     instance->setChunk(chunk);
 
     const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-librarian-x11-" + std::to_string(getpid());
@@ -435,22 +256,18 @@ TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
     EditorSession editor(instance->effect());
     ASSERT_TRUE(editor.waitUntilDrawn());
     editor.window().click(kExportX + 25, rowY(2) + 10);
-    std::vector<Window> dialogs;
-    ASSERT_TRUE(waitUntil([&] { return (dialogs = topLevelWindowsTitled("Export patch")).size() == 1; }));
-    const Rect area = screenArea(dialogs[0]);
+    const unsigned long dialog = testhost::x11::waitForPaintedWindow("Export patch");
+    ASSERT_NE(dialog, 0u);
+    const Rect area = testhost::x11::screenArea(dialog);
     ASSERT_GT(area.width, 0);
-    int width = 0, height = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        return captureWindow(dialogs[0], &width, &height).count(Rgb{0xb8, 0xb8, 0xb8}) > width * height / 10;
-    }));
 
     // The file name box sits left of the bottom edge's buttons, above them; the Save button is
     // at the bottom right.
-    clickOnScreen(area.x + area.width / 2, area.y + area.height - 63);
-    typeOnKeyboard(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for the screenshot only
-    captureWindow(dialogs[0]).savePng(testhost::x11::screenshotPath("KivoVirus-export-typed"));
-    clickOnScreen(area.x + area.width - 55, area.y + area.height - 25);
+    testhost::x11::clickOnScreen(area.x + area.width / 2, area.y + area.height - 63);
+    ASSERT_TRUE(testhost::x11::typeAndWaitForEcho(dialog, {0, area.height - 75, area.width, 24}, path))
+        << "the file name box never showed the typed path";
+    captureWindow(dialog).savePng(testhost::x11::screenshotPath("KivoVirus-export-typed"));
+    testhost::x11::clickOnScreen(area.x + area.width - 55, area.y + area.height - 25);
 
     ASSERT_TRUE(waitUntil([&] { return readBytes(path).size() == 553; }))
         << "no Standard MIDI File at " << path << " (" << readBytes(path).size() << " bytes)";

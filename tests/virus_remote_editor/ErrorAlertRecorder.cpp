@@ -1,12 +1,13 @@
-// The alert presenter of the test-only module: the same hand-over to the message thread as the
-// deliverable's, with a recorder in place of the window.
+// The alert presenter of the test-only module: installed when the module loads, it records each
+// alert where the deliverable would open its window (after the same hand-over to the message
+// thread, virus/tools/ErrorAlert.h).
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 #include "framework/juce/JuceHeader.h"
-#include "plugins/virus_remote_editor/ErrorAlert.h"
 #include "tests/virus_remote_editor/TestAlertLog.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace {
 
@@ -52,14 +53,14 @@ Recorder& recorder()
     return *instance;
 }
 
-}  // namespace
-
-void showErrorAlert(const std::string& text)
+void recordAlert(const char* text, void*)
 {
-    juce::MessageManager::callAsync([text] {
-        recorder().add(text, juce::MessageManager::getInstance()->isThisTheMessageThread());
-    });
+    recorder().add(text, juce::MessageManager::getInstance()->isThisTheMessageThread());
 }
+
+const bool installed = (virus_tools::setAlertPresenter(&recordAlert, nullptr), true);
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) TestAlertLog* kivoVirusTiTestAlerts()
 {

@@ -12,7 +12,7 @@
 #include "tests/host/x11/HostDisplay.h"
 #include "tests/host/x11/HostWindow.h"
 #include "tests/host/x11/Image.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

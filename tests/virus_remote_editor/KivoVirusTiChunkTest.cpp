@@ -39,6 +39,26 @@ TEST_F(ChunkTest, TheTwentySevenByteExampleIsWrittenBackByteForByte)
     EXPECT_EQ(fx->getChunk(), expected);
 }
 
+TEST_F(ChunkTest, PortNamesThatAreNotUtf8OpenAndComeBackByteForByte)
+{
+    const std::string latin1Out = "Caf\xE9 Out";  // 43 61 66 E9 20 4F 75 74
+    const std::string loneByte = "a\x80z";
+    const int out = bus->addOutputPort(latin1Out);
+    const int in = bus->addInputPort(loneByte);
+    const Bytes chunk = stateChunk(loneByte, latin1Out, 1, {});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "restored" : "restored again into a new instance");
+        auto fx = newInstance();
+        ASSERT_TRUE(fx);
+        EXPECT_EQ(fx->setChunk(chunk), 1);
+        EXPECT_EQ(client(false).port, out) << "the output opened on the port of those bytes";
+        EXPECT_EQ(client(true).port, in);
+        EXPECT_EQ(bus->sentMessages(out), std::vector<Message>{sequencerMode()});
+        EXPECT_EQ(fx->getChunk(), chunk);
+        bus->clearSentMessages(out);
+    }
+}
+
 TEST_F(ChunkTest, RoundTripIntoASecondInstanceKeepsItsParametersAndResendsThePatch)
 {
     auto first = newInstance();

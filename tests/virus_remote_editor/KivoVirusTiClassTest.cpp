@@ -10,30 +10,29 @@
 #include <vector>
 
 #include "framework/IHost.h"
-#include "plugins/virus_remote_editor/ErrorAlert.h"
+#include "framework/juce/JuceHeader.h"
 #include "plugins/virus_remote_editor/KivoVirusTi.h"
-#include "virus/MemoryMidiBus.h"
-
-// The class registers its factory when the program starts; there is no framework here.
-bool VANTORE::registerPluginFactory(VANTORE::PluginFactory)
-{
-    return true;
-}
+#include "tests/support/MemoryMidiBus.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace {
 
+// Alerts as the message thread (this test's thread, with the headless main) presents them.
 std::mutex alertMutex;
 std::vector<std::string> alertTexts;
 
-}  // namespace
-
-void showErrorAlert(const std::string& text)
+void recordAlert(const char* text, void*)
 {
     const std::lock_guard<std::mutex> guard(alertMutex);
     alertTexts.push_back(text);
 }
 
-namespace {
+std::vector<std::string> deliveredAlerts()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    const std::lock_guard<std::mutex> guard(alertMutex);
+    return alertTexts;
+}
 
 using Message = std::vector<unsigned char>;
 
@@ -63,6 +62,7 @@ protected:
     void SetUp() override
     {
         bus.reset();
+        virus_tools::setAlertPresenter(&recordAlert, nullptr);
         {
             const std::lock_guard<std::mutex> guard(alertMutex);
             alertTexts.clear();
@@ -115,10 +115,7 @@ TEST_F(RemoteEditorClass, NameSettersReopenOnlyForANewName)
     EXPECT_EQ(plugin->findPort(false), 0);
     EXPECT_EQ(bus.sentMessages(outPort), std::vector<Message>{kSequencerMode});
     EXPECT_EQ(client(false).clientId, outputClient) << "the same client, its port reopened";
-    {
-        const std::lock_guard<std::mutex> guard(alertMutex);
-        EXPECT_TRUE(alertTexts.empty());
-    }
+    EXPECT_TRUE(deliveredAlerts().empty());
 
     // A name that is gone closes the port; an empty name as well.
     plugin->setInputPortName("Gone");
@@ -135,12 +132,11 @@ TEST_F(RemoteEditorClass, PatchRequestAndSendGoToTheSelectedPart)
     EXPECT_FALSE(plugin->sendPatch()) << "an empty current patch sends nothing";
     EXPECT_TRUE(bus.sentMessages(outPort).empty());
 
-    {
-        const juce::ScopedLock held(plugin->lock);
-        plugin->part = 3;
-        const uint8_t dump[9] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00, 0x00};
-        plugin->currentPatch.setSysex(dump, 9);
-    }
+    plugin->setPart(3);
+    VirusPatch patch;
+    const uint8_t dump[9] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00, 0x00};
+    patch.setSysex(dump, 9);
+    plugin->setCurrentPatch(patch);
     EXPECT_TRUE(plugin->requestPatch());
     EXPECT_TRUE(plugin->sendPatch());
     const auto sent = bus.sentMessages(outPort);

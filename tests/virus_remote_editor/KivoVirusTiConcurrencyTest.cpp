@@ -1,5 +1,5 @@
-// The plug-in lock against the MIDI input threads: closing the input port (which joins the port's
-// input thread) while holding the lock must never wait for an input callback that needs the lock.
+// The plug-in lock against the MIDI input thread: closing the input port (which joins the port's
+// input thread) must never happen while holding the lock an input callback needs for its reports.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +61,25 @@ private:
     bool used = false, entered = false, released = false;
 };
 
+// Waits until the newest input client's port is closed: the bus marks it closed as closePort
+// begins, before closePort joins the delivery thread.
+bool waitForInputClosing(virus::MemoryMidiBus& bus)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto clients = bus.clients();
+        for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+            if (it->input) {
+                if (!it->open)
+                    return true;
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST_F(ConcurrencyTest, RestoringWhileAnInputCallbackIsPendingDoesNotHang)
 {
     auto fx = newInstance();
@@ -72,11 +91,13 @@ TEST_F(ConcurrencyTest, RestoringWhileAnInputCallbackIsPendingDoesNotHang)
     // The synthesizer's change waits at the callback's door...
     synthSends({0xB0, 0x28, 0x7F});
     ASSERT_TRUE(gate.waitEntered());
-    // ...while a restore takes the plug-in lock and closes the input port, which joins the
-    // delivery thread. The callback is let in only once the restore is (most likely) waiting.
+    // ...while a restore closes the input port, which joins the delivery thread. The callback,
+    // let in only once the restore is inside closePort, goes on to take the plug-in lock for its
+    // report: the restore must not be holding it then.
     auto restore = std::async(std::launch::async, [&] { fx->setChunk(stateChunk(kInName, kOutName, 0, {})); });
-    EXPECT_EQ(restore.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
-        << "closing the input port is expected to wait for the pending callback";
+    ASSERT_TRUE(waitForInputClosing(*bus)) << "the restore reached closePort";
+    EXPECT_EQ(restore.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "closing the input port waits for the pending callback";
     gate.release();
     waitOrAbort(restore, 20, "setChunk with a pending input callback");
 

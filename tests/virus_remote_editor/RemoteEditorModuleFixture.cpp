@@ -1,5 +1,7 @@
 #include "tests/virus_remote_editor/RemoteEditorModuleFixture.h"
 
+#include "tests/support/VirusTestData.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -17,25 +19,11 @@ namespace {
 
 constexpr uint8_t kMarkerValue = 0x55;  // the marker change's value: 85/127 on row 239
 
-void appendU32(Bytes& out, uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 }  // namespace
 
 Bytes stateChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump, uint32_t marker)
 {
-    Bytes chunk(in.begin(), in.end());
-    chunk.push_back(0);
-    chunk.insert(chunk.end(), out.begin(), out.end());
-    chunk.push_back(0);
-    appendU32(chunk, static_cast<uint32_t>(part));
-    appendU32(chunk, static_cast<uint32_t>(dump.size()));
-    chunk.insert(chunk.end(), dump.begin(), dump.end());
-    appendU32(chunk, marker);
-    return chunk;
+    return virus_test::remoteEditorChunk(in, out, part, dump, marker);
 }
 
 uint8_t dumpPattern(size_t pos)
@@ -45,26 +33,17 @@ uint8_t dumpPattern(size_t pos)
 
 Bytes makeDump(size_t size, int part)
 {
-    Bytes dump(size);
-    for (size_t i = 0; i < size; ++i)
-        dump[i] = dumpPattern(i);
-    const uint8_t header[7] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10};
-    for (size_t i = 0; i < 7 && i < size; ++i)
-        dump[i] = header[i];
-    if (size > 8)
-        dump[8] = static_cast<uint8_t>(part);
-    dump[size - 1] = 0xF7;
-    return dump;
+    return virus_test::singleDump(static_cast<uint8_t>(part), size, dumpPattern);
 }
 
 Message sequencerMode()
 {
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7};
+    return virus_test::sequencerMode();
 }
 
 Message parameterChange(uint8_t command, uint8_t part, uint8_t offset, uint8_t value)
 {
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, command, part, offset, value, 0xF7};
+    return virus_test::parameterChange(command, part, offset, value);
 }
 
 std::string hex(const std::vector<unsigned char>& bytes)

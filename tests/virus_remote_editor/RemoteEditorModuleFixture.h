@@ -15,7 +15,7 @@
 
 #include "tests/host/TestHost.h"
 #include "tests/virus_remote_editor/TestAlertLog.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace remote_editor_test {
 

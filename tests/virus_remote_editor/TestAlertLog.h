@@ -1,6 +1,6 @@
 // What the test-only KivoVirusTi module (KivoVirusTiMem.so) does in place of showing an alert
-// window: it posts the text to the message thread exactly as the deliverable does, and there
-// records it instead of opening a window (the tests run without an X server). Reached from a test
+// window: its alert presenter records the text on the message thread, after the same hand-over
+// as the deliverable's, instead of opening a window (the tests run without an X server). Reached from a test
 // that dlopens the module through the exported kivoVirusTiTestAlerts.
 #pragma once
 

@@ -3,8 +3,9 @@
 // included). A component test compares the count before and after building and deleting an
 // editor on the message thread: a child that nobody deletes stays counted.
 //
-// Why not JUCE's leak detector: it exists only when JUCE_DEBUG is set, which on Linux JUCE
-// derives from _DEBUG alone, and our builds define DEBUG.
+// Why not JUCE's leak detector alone: JUCE compiles it in only when _DEBUG is defined (on Linux
+// JUCE_DEBUG follows _DEBUG), which here only the Debug build does, and it reports once, at the
+// end of the process; this count works in every build and names the test that leaked.
 #pragma once
 
 namespace remote_gui_test {

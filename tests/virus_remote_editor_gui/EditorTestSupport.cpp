@@ -1,4 +1,6 @@
 #include "tests/virus_remote_editor_gui/EditorTestSupport.h"
+
+#include "tests/support/VirusTestData.h"
 #include <filesystem>
 
 #include <unistd.h>
@@ -11,20 +13,7 @@ namespace remote_gui_test {
 
 Bytes makeDump(uint8_t part, size_t size, const std::string& name)
 {
-    Bytes d(size, 0x11);
-    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00};
-    for (size_t i = 0; i < sizeof(header) && i < size; ++i)
-        d[i] = header[i];
-    if (size > 8)
-        d[8] = part;
-    for (size_t i = 9; i + 1 < size; ++i)
-        d[i] = static_cast<uint8_t>((i * 7) & 0x7F);
-    if (size >= 524) {
-        std::fill(d.begin() + 249, d.begin() + 259, 0);
-        std::copy(name.begin(), name.end(), d.begin() + 249);
-    }
-    d.back() = 0xF7;
-    return d;
+    return virus_test::singleDump(part, size, [](size_t i) { return static_cast<uint8_t>((i * 7) & 0x7F); }, name);
 }
 
 Bytes readFile(const std::string& path)
@@ -188,10 +177,16 @@ void EditorTest::openPorts(bool input, bool output)
 
 void EditorTest::makeEditor()
 {
-    editor = std::make_unique<KivoVirusTiEditor>(plugin.get(), [this] {
+    auto chooser = std::make_shared<virus_test::ScriptedFileChooser>();
+    chooser->answer = [this](juce::File& chosen) {
         ++chooserCalls;
-        return chooserAnswer ? chooserAnswer() : std::string();
-    });
+        const std::string path = chooserAnswer ? chooserAnswer() : std::string();
+        if (path.empty())
+            return false;
+        chosen = juce::File(path);
+        return true;
+    };
+    editor = std::make_unique<KivoVirusTiEditor>(plugin.get(), chooser);
 }
 
 std::vector<Message> EditorTest::sent()

@@ -18,8 +18,10 @@
 #include "framework/juce/JuceHeader.h"
 #include "plugins/virus_remote_editor/KivoVirusTi.h"
 #include "plugins/virus_remote_editor/gui/KivoVirusTiEditor.h"
+#include "tests/support/ScriptedFileChooser.h"
+#include "tests/support/VirusTestData.h"
 #include "tests/virus_remote_editor/TestAlertLog.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 
 namespace remote_gui_test {
 
@@ -31,7 +33,7 @@ inline constexpr const char* kOutName = "Virus TI Out";
 
 // F0 00 20 33 01 10 10 00 <part> ... F7 of `size` bytes; from 524 bytes on `name` sits at 249.
 Bytes makeDump(uint8_t part, size_t size = 524, const std::string& name = "");
-inline Message sequencerMode() { return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7}; }
+using virus_test::sequencerMode;
 
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);

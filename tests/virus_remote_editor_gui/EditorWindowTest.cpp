@@ -3,17 +3,14 @@
 // change message JUCE sends back after updateControls), and the file actions with their alerts.
 #include "tests/virus_remote_editor_gui/EditorTestSupport.h"
 
-#include "plugins/virus_remote_editor/gui/EditorText.h"
-#include "plugins/virus_remote_editor/gui/PatchFileDialog.h"
+#include "tests/support/PortNameCases.h"
+#include "virus/tools/ToolFileDialog.h"
 #include "tests/virus_remote_editor_gui/AllocationCount.h"
 
 namespace remote_gui_test {
 namespace {
 
-Message dumpRequest(uint8_t part)
-{
-    return {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x30, 0x00, part, 0xF7};
-}
+using virus_test::dumpRequest;
 
 juce::Image snapshot(juce::Component& c)
 {
@@ -51,7 +48,7 @@ TEST_F(EditorTest, ANewEditorSelectsNoPortAndTheFirstPartWithRecvAndSendDisabled
 
     // The part box's change message comes back and changes nothing; the empty patch shows no name.
     runLoopFor(250);
-    EXPECT_EQ(plugin->part.load(), 0);
+    EXPECT_EQ(plugin->getPart(), 0);
     EXPECT_EQ(c.nameField->getText(), "");
     EXPECT_EQ(c.inputBox()->getSelectedItemIndex(), -1);
     EXPECT_TRUE(sent().empty());
@@ -165,11 +162,8 @@ TEST_F(EditorTest, ChoosingPortsOpensThemAndEnablesRecvAndSend)
 
     c.outputBox()->setSelectedItemIndex(0, juce::sendNotificationAsync);
     drainMessages();
-    {
-        const juce::ScopedLock held(plugin->lock);
-        EXPECT_EQ(plugin->inputPortName, kInName);
-        EXPECT_EQ(plugin->outputPortName, kOutName);
-    }
+    EXPECT_EQ(plugin->getInputPortName(), kInName);
+    EXPECT_EQ(plugin->getOutputPortName(), kOutName);
     EXPECT_TRUE(plugin->isOutputPortOpen());
     EXPECT_TRUE(c.button("Recv")->isEnabled());
     EXPECT_TRUE(c.button("Send")->isEnabled());
@@ -183,7 +177,7 @@ TEST_F(EditorTest, ChoosingAPartChangesWhereTheNextMessageGoesAndSendsNothing)
     drainMessages();
     controls().partBox()->setSelectedItemIndex(4, juce::sendNotificationAsync);
     drainMessages();
-    EXPECT_EQ(plugin->part.load(), 4);
+    EXPECT_EQ(plugin->getPart(), 4);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(controls().partBox()->getText(), "Part 05");
 
@@ -206,19 +200,16 @@ TEST_F(EditorTest, ImportShowsTheNameAfterATickSendsNothingAndSendThenSendsTheBy
     chooserAnswer = [&] { return path; };
     makeEditor();
     drainMessages();
-    {
-        const juce::ScopedLock held(plugin->lock);
-        plugin->part.store(3);
-    }
+    plugin->setPart(3);
 
     controls().button("Import")->triggerClick();
     drainMessages();
     EXPECT_EQ(chooserCalls, 1);
     {
-        const juce::ScopedLock held(plugin->lock);
-        EXPECT_EQ(plugin->currentPatch.sysex, dump);
-        EXPECT_EQ(plugin->currentPatch.getName(), "Imported");
-        EXPECT_EQ(plugin->currentPatch.number, 9);
+        const VirusPatch current = plugin->getCurrentPatch();
+        EXPECT_EQ(current.sysex, dump);
+        EXPECT_EQ(current.getName(), "Imported");
+        EXPECT_EQ(current.number, 9);
     }
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(host.automations().empty());
@@ -238,8 +229,9 @@ TEST_F(EditorTest, ExportWritesTheCurrentPatchOverTheChosenFile)
 {
     const Bytes dump = makeDump(2, 524, "Exported");
     {
-        const juce::ScopedLock held(plugin->lock);
-        plugin->currentPatch.setSysex(dump.data(), static_cast<unsigned>(dump.size()));
+        VirusPatch patch;
+        patch.setSysex(dump.data(), static_cast<unsigned>(dump.size()));
+        plugin->setCurrentPatch(patch);
     }
     const std::string path = scratchPath("existing.viruspatch");
     writeFile(path, Bytes(2000, 0x55));
@@ -252,10 +244,7 @@ TEST_F(EditorTest, ExportWritesTheCurrentPatchOverTheChosenFile)
     EXPECT_TRUE(sent().empty());
 
     // A patch never received or imported: the file is cut to nothing, without an error.
-    {
-        const juce::ScopedLock held(plugin->lock);
-        plugin->currentPatch = VirusPatch();
-    }
+    plugin->setCurrentPatch(VirusPatch());
     controls().button("Export")->triggerClick();
     drainMessages();
     EXPECT_TRUE(fileExists(path));
@@ -275,8 +264,9 @@ TEST_F(EditorTest, FileFailuresShowTheirAlertsAndChangeNothing)
 {
     const Bytes kept = makeDump(0, 524, "Kept");
     {
-        const juce::ScopedLock held(plugin->lock);
-        plugin->currentPatch.setSysex(kept.data(), static_cast<unsigned>(kept.size()));
+        VirusPatch patch;
+        patch.setSysex(kept.data(), static_cast<unsigned>(kept.size()));
+        plugin->setCurrentPatch(patch);
     }
     const struct {
         const char* name;
@@ -301,9 +291,9 @@ TEST_F(EditorTest, FileFailuresShowTheirAlertsAndChangeNothing)
         ASSERT_EQ(delivered.size(), 1u);
         EXPECT_EQ(delivered[0].text, k.alert);
         EXPECT_TRUE(delivered[0].onMessageThread);
-        const juce::ScopedLock held(plugin->lock);
-        EXPECT_EQ(plugin->currentPatch.sysex, kept);
-        EXPECT_EQ(plugin->currentPatch.getName(), "Kept");
+        const VirusPatch current = plugin->getCurrentPatch();
+        EXPECT_EQ(current.sysex, kept);
+        EXPECT_EQ(current.getName(), "Kept");
     }
     EXPECT_FALSE(fileExists(scratchPath("missing")));
     EXPECT_TRUE(sent().empty());
@@ -314,8 +304,9 @@ TEST_F(EditorTest, AnEditorDeletedWhileTheChooserIsOpenDropsTheAction)
     openPorts();
     const Bytes dump = makeDump(0, 524, "Current");
     {
-        const juce::ScopedLock held(plugin->lock);
-        plugin->currentPatch.setSysex(dump.data(), static_cast<unsigned>(dump.size()));
+        VirusPatch patch;
+        patch.setSysex(dump.data(), static_cast<unsigned>(dump.size()));
+        plugin->setCurrentPatch(patch);
     }
     const std::string exportPath = scratchPath("export.viruspatch");
     const std::string importPath = scratchPath("import.viruspatch");
@@ -337,9 +328,9 @@ TEST_F(EditorTest, AnEditorDeletedWhileTheChooserIsOpenDropsTheAction)
     EXPECT_EQ(chooserCalls, 2);
     EXPECT_FALSE(fileExists(exportPath));
     {
-        const juce::ScopedLock held(plugin->lock);
-        EXPECT_EQ(plugin->currentPatch.getName(), "Current");
-        EXPECT_EQ(plugin->currentPatch.sysex, dump);
+        const VirusPatch current = plugin->getCurrentPatch();
+        EXPECT_EQ(current.getName(), "Current");
+        EXPECT_EQ(current.sysex, dump);
     }
     EXPECT_TRUE(alertTexts().empty());
     EXPECT_TRUE(sent().empty());
@@ -405,52 +396,63 @@ TEST_F(EditorTest, AnEditorWhosePortListingFailsReleasesWhatItMadeAndThrows)
     EXPECT_EQ(controls().tabs->getNumTabs(), 4);
 }
 
-TEST(RemoteEditorText, ExternalBytesBecomeStringsWithoutAsserting)
+// Each name of the shared table, as the only port of each kind: shown by the shared rule, selected
+// from the stored bytes, opened when chosen, kept in the chunk with its own bytes and opened again
+// after a restore (but a name with a 0 byte, which the chunk cannot hold whole: ALSA names never
+// hold one).
+TEST_F(EditorTest, PortNamesOfAnyBytesAreShownSelectedOpenedAndKeptByTheirBytes)
 {
-    using remote_editor_gui::fromExternalText;
-    const struct {
-        const char* name;
-        std::string bytes;
-        juce::String expected;
-    } cases[] = {
-        {"ASCII", "Virus TI Synth:Virus TI MIDI 20:0", "Virus TI Synth:Virus TI MIDI 20:0"},
-        {"valid UTF-8", "Ger\xC3\xA4t \xE2\x82\xAC", juce::String(juce::CharPointer_UTF8("Ger\xC3\xA4t \xE2\x82\xAC"))},
-        {"a Latin-1 byte", "Pad\xE9", juce::String(juce::CharPointer_UTF8("Pad\xEF\xBF\xBD"))},
-        {"a lone continuation", "a\x80z", juce::String(juce::CharPointer_UTF8("a\xEF\xBF\xBDz"))},
-        {"overlong", "\xC0\xAF", juce::String(juce::CharPointer_UTF8("\xEF\xBF\xBD\xEF\xBF\xBD"))},
-        {"surrogate", "\xED\xA0\x80", juce::String(juce::CharPointer_UTF8("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"))},
-        {"cut short", "ab\xE2\x82", juce::String(juce::CharPointer_UTF8("ab\xEF\xBF\xBD\xEF\xBF\xBD"))},
-        {"ends at NUL", std::string("Lead\0junk", 9), "Lead"},
-        {"empty", "", ""},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        EXPECT_EQ(fromExternalText(k.bytes), k.expected);
-    }
-    EXPECT_EQ(remote_editor_gui::toExternalText(fromExternalText("Ger\xC3\xA4t")), "Ger\xC3\xA4t");
-}
+    for (const auto& c : port_name_cases::all()) {
+        SCOPED_TRACE(c.label);
+        bus->reset();
+        const int in = bus->addInputPort(c.bytes);
+        const int out = bus->addOutputPort(c.bytes);
+        plugin = std::make_unique<KivoVirusTi>(&host);
+        makeEditor();
+        ASSERT_EQ(controls().outputBox()->getNumItems(), 1);
+        EXPECT_EQ(controls().inputBox()->getItemText(0).toStdString(), c.shown);
+        EXPECT_EQ(controls().outputBox()->getItemText(0).toStdString(), c.shown);
 
-TEST_F(EditorTest, APortNameThatIsNotUtf8ShowsAReplacementAndStillOpens)
-{
-    const std::string odd = "Synth \xE9";
-    const int oddPort = bus->addOutputPort(odd);
-    makeEditor();
-    const auto* box = controls().outputBox();
-    ASSERT_EQ(box->getNumItems(), 2);
-    EXPECT_EQ(box->getItemText(1), juce::String(juce::CharPointer_UTF8("Synth \xEF\xBF\xBD")));
-    controls().outputBox()->setSelectedItemIndex(1, juce::sendNotificationAsync);
-    drainMessages();
-    EXPECT_TRUE(plugin->isOutputPortOpen());
-    {
-        const juce::ScopedLock held(plugin->lock);
-        EXPECT_EQ(plugin->outputPortName, odd);
+        // Chosen by the user: the plug-in gets the port's own bytes and opens it.
+        controls().inputBox()->setSelectedItemIndex(0, juce::sendNotificationAsync);
+        controls().outputBox()->setSelectedItemIndex(0, juce::sendNotificationAsync);
+        drainMessages();
+        EXPECT_EQ(plugin->getInputPortName(), c.bytes);
+        EXPECT_EQ(plugin->getOutputPortName(), c.bytes);
+        EXPECT_TRUE(plugin->isInputPortOpen());
+        EXPECT_TRUE(plugin->isOutputPortOpen());
+        EXPECT_EQ(bus->sentMessages(out).back(), sequencerMode());
+        const std::vector<uint8_t> chunk = plugin->getChunk();
+        EXPECT_EQ(std::string(chunk.begin(), chunk.end()).find(c.bytes + '\0' + c.bytes + '\0'), 0u)
+            << "the chunk begins with the original bytes of both names";
+        if (c.bytes.find('\0') != std::string::npos)
+            continue;  // the chunk ends each name at its first 0 byte
+
+        // A new instance restored from that chunk opens the same ports, and a new window shows
+        // them selected.
+        editor.reset();
+        plugin = std::make_unique<KivoVirusTi>(&host);
+        plugin->setChunk(chunk);
+        EXPECT_TRUE(plugin->isInputPortOpen());
+        EXPECT_TRUE(plugin->isOutputPortOpen());
+        bool inputOpenOnItsPort = false;
+        for (const auto& client : bus->clients())
+            inputOpenOnItsPort |= client.input && client.open && client.port == in;
+        EXPECT_TRUE(inputOpenOnItsPort);
+        makeEditor();
+        EXPECT_EQ(controls().inputBox()->getSelectedItemIndex(), 0);
+        EXPECT_EQ(controls().outputBox()->getSelectedItemIndex(), 0);
+        drainMessages();
+        editor.reset();
+        plugin.reset();
     }
-    EXPECT_EQ(bus->sentMessages(oddPort), std::vector<Message>{sequencerMode()});
 }
 
 TEST(RemoteEditorPatchDialog, IsJucesOwnOpenDialogForPatchFilesFromTheHomeFolder)
 {
-    remote_editor_gui::PatchFileDialog box;
+    virus_tools::FileRequest request;
+    request.pattern = KivoVirusTiEditor::kPatchFilePattern;
+    virus_tools::ToolFileDialog box(KivoVirusTiEditor::patchDialogStyle(), request);
     EXPECT_EQ(box.dialog.getName(), "Choose your patch");
     EXPECT_TRUE(box.browser.isSaveMode() == false);
     EXPECT_EQ(box.browser.getRoot(), juce::File::getSpecialLocation(juce::File::userHomeDirectory));

@@ -4,32 +4,23 @@
 // reaches the synthesizer's port, and a dump from the synthesizer moves the knobs and shows its
 // name without any host call. The screenshot goes to <build>/screenshots/KivoVirusTi.png.
 #include <gtest/gtest.h>
-#include <filesystem>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <thread>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/host/TestHost.h"
-#include "tests/host/x11/EditorSession.h"
-#include "tests/host/x11/HostDisplay.h"
-#include "tests/host/x11/HostWindow.h"
-#include "virus/MemoryMidiBus.h"
+#include "tests/host/x11/ModuleEditorFixture.h"
+#include "tests/support/VirusTestData.h"
 
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;
 using testhost::x11::Rect;
 using testhost::x11::Rgb;
+using testhost::x11::topLevelWindowsTitled;
 using testhost::x11::waitUntil;
 
 namespace {
@@ -39,6 +30,7 @@ using Message = std::vector<unsigned char>;
 
 constexpr const char* kInName = "Virus TI In";
 constexpr const char* kOutName = "Virus TI Out";
+constexpr const char* kDialogTitle = "Choose your patch";
 constexpr Rgb kBackground{16, 16, 16};
 constexpr Rgb kTabColour{64, 64, 64};
 constexpr Rgb kKnobGrey{128, 128, 128};
@@ -59,27 +51,14 @@ Rect knobArea(int parameter)
 // A state chunk naming the two bus ports (part 0, no patch): restoring it opens them.
 Bytes portChunk()
 {
-    Bytes chunk;
-    for (const char* name : {kInName, kOutName}) {
-        chunk.insert(chunk.end(), name, name + std::char_traits<char>::length(name));
-        chunk.push_back(0);
-    }
-    chunk.insert(chunk.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x94, 0x1B, 0x2F, 0x6D});
-    return chunk;
+    return virus_test::remoteEditorChunk(kInName, kOutName, 0, {});
 }
 
 // A full single dump for part 0 named `name`, its parameter bytes sweeping 0..127.
 Message dump(const std::string& name)
 {
-    Message d(524, 0);
-    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00, 0x00};
-    std::copy(std::begin(header), std::end(header), d.begin());
-    for (size_t i = 9; i < 523; ++i)
-        d[i] = static_cast<uint8_t>((i * 37) % 128);
-    std::fill(d.begin() + 249, d.begin() + 259, ' ');
-    std::copy(name.begin(), name.end(), d.begin() + 249);
-    d.back() = 0xF7;
-    return d;
+    return virus_test::singleDump(0, virus_test::kDumpSize, [](size_t i) { return static_cast<uint8_t>((i * 37) % 128); },
+                                  name, ' ');
 }
 
 int countNear(const HostWindow& window, Rect area, Rgb colour, int tolerance)
@@ -87,98 +66,15 @@ int countNear(const HostWindow& window, Rect area, Rgb colour, int tolerance)
     return window.capture(area).count(colour, tolerance);
 }
 
-// Viewable windows directly under the root window (top-level: no window manager runs) whose
-// WM_NAME is `title`. The server is grabbed meanwhile, so no window of the plug-in's connection
-// vanishes between the listing and the questions about it (a BadWindow otherwise).
-std::vector<Window> topLevelWindowsTitled(const std::string& title)
+// Types `path` into JUCE's dialog's file name box and presses its Open button (bottom right).
+void confirmInDialog(unsigned long dialog, const std::string& path)
 {
-    std::vector<Window> found;
-    Display* display = testhost::x11::HostDisplay::get();
-    if (display == nullptr)
-        return found;
-    XGrabServer(display);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-                continue;
-            XTextProperty name{};
-            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
-                if (std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title)
-                    found.push_back(children[i]);
-                XFree(name.value);
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XUngrabServer(display);
-    XFlush(display);
-    return found;
-}
-
-// Where a top-level window sits on the screen.
-Rect screenArea(Window window)
-{
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(testhost::x11::HostDisplay::get(), window, &attributes) == 0)
-        return {};
-    return {attributes.x, attributes.y, attributes.width, attributes.height};
-}
-
-// The real pointer and keyboard (XTest), in root-window coordinates.
-void clickOnScreen(int x, int y)
-{
-    Display* d = testhost::x11::HostDisplay::get();
-    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
-// Lower-case letters, digits, '/', '.' and '-' only (no shift needed).
-void typeOnKeyboard(const std::string& text)
-{
-    Display* d = testhost::x11::HostDisplay::get();
-    for (const char c : text) {
-        const KeySym sym = c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus
-                                                                                : XStringToKeysym(std::string(1, c).c_str());
-        const KeyCode code = XKeysymToKeycode(d, sym);
-        ASSERT_NE(code, 0) << "no key for '" << c << "'";
-        XTestFakeKeyEvent(d, code, True, CurrentTime);
-        XTestFakeKeyEvent(d, code, False, CurrentTime);
-        XFlush(d);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-// JUCE's own dialog, once it is up and has drawn: its screen area.
-Rect waitForPatchDialog()
-{
-    std::vector<Window> dialogs;
-    if (!waitUntil([&] { return (dialogs = topLevelWindowsTitled("Choose your patch")).size() == 1; }))
-        return {};
-    Rect area;
-    waitUntil([&] { return (area = screenArea(dialogs[0])).width > 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its first paint
-    return area;
-}
-
-// Types `path` into the dialog's file name box and presses its Open button (bottom right).
-void confirmInDialog(const Rect& dialog, const std::string& path)
-{
-    clickOnScreen(dialog.x + dialog.width / 2, dialog.y + dialog.height - 63);
-    typeOnKeyboard(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    clickOnScreen(dialog.x + dialog.width - 55, dialog.y + dialog.height - 25);
+    const Rect area = testhost::x11::screenArea(dialog);
+    ASSERT_GT(area.width, 0);
+    testhost::x11::clickOnScreen(area.x + area.width / 2, area.y + area.height - 63);
+    ASSERT_TRUE(testhost::x11::typeAndWaitForEcho(dialog, {0, area.height - 75, area.width, 24}, path))
+        << "the file name box never showed the typed path";
+    testhost::x11::clickOnScreen(area.x + area.width - 55, area.y + area.height - 25);
 }
 
 void writeBytes(const std::string& path, const Message& bytes)
@@ -187,31 +83,19 @@ void writeBytes(const std::string& path, const Message& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class RemoteEditorWindowTest : public ::testing::Test {
+class RemoteEditorWindowTest : public testhost::x11::ModuleEditorTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusTiMem"), &error);
-        ASSERT_NE(library, nullptr) << error;
-        auto busOf = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
-        ASSERT_NE(busOf, nullptr);
-        bus = busOf();
+        loadModule(testhost::testPluginPath("KivoVirusTiMem"), false);
+        bus = memoryBus();
+        ASSERT_NE(bus, nullptr);
         bus->reset();
         inPort = bus->addInputPort(kInName);
         outPort = bus->addOutputPort(kOutName);
         instance = library->instantiate();
         ASSERT_NE(instance, nullptr);
         instance->startLikeHost(44100.0f, 512);
-        testhost::x11::HostDisplay::resetErrors();
-    }
-
-    void TearDown() override
-    {
-        if (instance != nullptr)
-            instance->close();
-        EXPECT_EQ(testhost::x11::HostDisplay::errorCount(), 0)
-            << "last X error: " << testhost::x11::HostDisplay::lastError();
     }
 
     void restorePorts()
@@ -222,8 +106,6 @@ protected:
         instance->clearRecords();
     }
 
-    std::unique_ptr<testhost::PluginLibrary> library;
-    std::unique_ptr<testhost::PluginInstance> instance;
     virus::MemoryMidiBus* bus = nullptr;
     int inPort = -1;
     int outPort = -1;
@@ -353,14 +235,14 @@ TEST_F(RemoteEditorWindowTest, ImportGoesThroughJucesOwnDialogAndTheNameShows)
 
     EditorSession editor(instance->effect());
     ASSERT_TRUE(editor.waitUntilDrawn());
-    ASSERT_TRUE(topLevelWindowsTitled("Choose your patch").empty());
+    ASSERT_TRUE(topLevelWindowsTitled(kDialogTitle).empty());
     const Rect nameField{13, 13, 84, 14};
     editor.window().click(290 + 25, 20);  // Import: the handler runs the dialog's modal loop
-    const Rect dialog = waitForPatchDialog();
-    ASSERT_GT(dialog.width, 0) << "no dialog titled \"Choose your patch\"";
+    const unsigned long dialog = testhost::x11::waitForPaintedWindow(kDialogTitle);
+    ASSERT_NE(dialog, 0u) << "no dialog titled \"Choose your patch\"";
     confirmInDialog(dialog, path);
 
-    EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled("Choose your patch").empty(); }));
+    EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled(kDialogTitle).empty(); }));
     EXPECT_TRUE(waitUntil([&] { return editor.window().capture(nameField).count(Rgb{0, 0, 0}, 90) > 20; }))
         << "the imported name never showed";
     // Imported only: nothing sent, no parameter changed, the host not told.
@@ -377,13 +259,13 @@ TEST_F(RemoteEditorWindowTest, ClosingTheEditorEndsItsDialogAndImportsNothing)
     EditorSession editor(instance->effect());
     ASSERT_TRUE(editor.waitUntilDrawn());
     editor.window().click(290 + 25, 20);
-    const Rect dialog = waitForPatchDialog();
-    ASSERT_GT(dialog.width, 0);
+    ASSERT_NE(testhost::x11::waitForPaintedWindow(kDialogTitle), 0u);
     // The host closes the editor while the dialog is open: the dialog goes with it, as if
     // cancelled, and nothing is imported.
     EXPECT_EQ(editor.close(), 1);
-    EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled("Choose your patch").empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled(kDialogTitle).empty(); }));
+    // Whatever the ended dialog's handler would still do has run once the fence has.
+    ASSERT_TRUE(fenceMessageThread());
     EXPECT_EQ(instance->getChunk().size(), 14u) << "no patch was imported";
     // The message thread is free again: a new editor paints, and closing the instance does not
     // wait for a dialog.

@@ -87,7 +87,7 @@ TEST(RemoteEditorKnobPages, ANewPageStartsAfterEvery64Knobs)
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.parameters) + " parameters");
         CountedPlugin plugin(&host, k.parameters);
-        KivoVirusTiEditor editor(&plugin, [] { return std::string(); });
+        KivoVirusTiEditor editor(&plugin, std::make_shared<virus_test::ScriptedFileChooser>());
         const EditorControls c(editor);
         ASSERT_EQ(c.tabs->getNumTabs(), static_cast<int>(k.pages.size()));
         for (size_t p = 0; p < k.pages.size(); ++p)

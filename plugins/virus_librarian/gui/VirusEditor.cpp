@@ -3,13 +3,12 @@
 #include <utility>
 
 #include "plugins/virus_librarian/KivoVirus.h"
-#include "plugins/virus_librarian/gui/ExternalText.h"
-#include "virus/ComboSelect.h"
 #include "virus/PortList.h"
 #include "virus/VirusPatch.h"
+#include "virus/tools/DisplayText.h"
+#include "virus/tools/ErrorAlert.h"
 
-using librarian_gui::fromExternalText;
-using librarian_gui::toExternalText;
+using virus_tools::displayText;
 
 namespace {
 
@@ -46,20 +45,6 @@ void setUpLabel(juce::DrawableText& label, const char* text, float left, float r
     label.setBoundingBox(juce::Parallelogram<float>({left, top}, {right, top}, {left, top + 25.0f}));
 }
 
-// Item ids 1, 2, 3 ... in port order. A port without a name cannot be an item (JUCE's combo box
-// asserts on, and drops, empty texts): it is left out, and the ids of the others stay their
-// positions in the list.
-void fillSelector(juce::ComboBox& box, const std::vector<std::string>& names)
-{
-    int id = 1;
-    for (const std::string& name : names) {
-        const juce::String text = fromExternalText(name);
-        if (text.isNotEmpty())
-            box.addItem(text, id);
-        ++id;
-    }
-}
-
 }  // namespace
 
 template <typename T, typename... Args>
@@ -71,8 +56,19 @@ T* VirusEditor::own(Args&&... args)
     return raw;
 }
 
-VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<librarian_gui::VirusEditorDialogs> dialogs_)
-    : plugin(plugin_), dialogs(dialogs_ != nullptr ? std::move(dialogs_) : librarian_gui::makeJuceDialogs())
+virus_tools::FileDialogStyle VirusEditor::slotDialogStyle()
+{
+    virus_tools::FileDialogStyle style;
+    style.title = "Export patch";
+    style.instructions = "Choose a file name for your patch.";
+    style.background = juce::Colour(kDialogBackground);
+    style.lightLook = true;
+    style.warnAboutOverwriting = true;
+    return style;
+}
+
+VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<virus_tools::FileChooser> chooser)
+    : plugin(plugin_), dialogs(chooser != nullptr ? std::move(chooser) : virus_tools::makeFileDialogChooser(slotDialogStyle()))
 {
     for (bool& flag : received)
         flag = true;
@@ -113,8 +109,9 @@ VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<librarian_gui::Viru
     auto* inputLabel = own<juce::DrawableText>();
     setUpLabel(*inputLabel, "Virus MIDI input:", 10.0f, 115.0f, static_cast<float>(kInputRowY));
     addAndMakeVisible(inputLabel);
-    auto* input = own<juce::ComboBox>("yo3");
-    fillSelector(*input, listMidiInputPorts());
+    // Item ids 1, 2, 3 ... in port order; a port whose name displays as nothing gets no item.
+    auto* input = own<virus_tools::PortComboBox>("yo3");
+    input->setPortNames(listMidiInputPorts());
     input->setBounds(kSelectorX, kInputRowY, kSelectorWidth, kRowHeight);
     input->addListener(this);
     addAndMakeVisible(input);
@@ -123,8 +120,8 @@ VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<librarian_gui::Viru
     auto* outputLabel = own<juce::DrawableText>();
     setUpLabel(*outputLabel, "Virus MIDI output:", 10.0f, 115.0f, static_cast<float>(kOutputRowY));
     addAndMakeVisible(outputLabel);
-    auto* output = own<juce::ComboBox>("yo3");
-    fillSelector(*output, listMidiOutputPorts());
+    auto* output = own<virus_tools::PortComboBox>("yo3");
+    output->setPortNames(listMidiOutputPorts());
     output->setBounds(kSelectorX, kOutputRowY, kSelectorWidth, kRowHeight);
     output->addListener(this);
     addAndMakeVisible(output);
@@ -173,9 +170,9 @@ juce::TextEditor* VirusEditor::nameField(int row) const
     return static_cast<juce::TextEditor*>(controls[row]);
 }
 
-juce::ComboBox* VirusEditor::selector(int index) const
+virus_tools::PortComboBox* VirusEditor::selector(int index) const
 {
-    return static_cast<juce::ComboBox*>(controls[index]);
+    return static_cast<virus_tools::PortComboBox*>(controls[index]);
 }
 
 // ---- Showing the plug-in's state -------------------------------------------------------------
@@ -183,7 +180,7 @@ juce::ComboBox* VirusEditor::selector(int index) const
 void VirusEditor::refresh()
 {
     for (int i = 0; i < kNumRows; ++i) {
-        const juce::String text = received[i] ? fromExternalText(plugin->getPatch(i).getName()) : juce::String(kFailed);
+        const juce::String text = received[i] ? displayText(plugin->getPatch(i).getName()) : juce::String(kFailed);
         juce::TextEditor* field = nameField(i);
         // Only a real change: setting a text repaints the field, and paint calls refresh.
         if (field->getText() != text)
@@ -199,9 +196,10 @@ void VirusEditor::refresh()
     }
 
     // Changes the selection only when it differs; a change reaches comboBoxChanged later, on the
-    // message thread, which reopens the ports by the name (the setters always reopen).
-    selectComboItemByText(*selector(kInputSelector), plugin->getInputPortName());
-    selectComboItemByText(*selector(kOutputSelector), plugin->getOutputPortName());
+    // message thread, which reopens the ports by the name (the setters always reopen). The
+    // selectors compare the ports' own bytes, so a name that is not UTF-8 is found too.
+    selector(kInputSelector)->selectPortName(plugin->getInputPortName());
+    selector(kOutputSelector)->selectPortName(plugin->getOutputPortName());
 }
 
 void VirusEditor::paint(juce::Graphics& g)
@@ -219,13 +217,13 @@ void VirusEditor::buttonClicked(juce::Button* button)
 
 void VirusEditor::comboBoxChanged(juce::ComboBox* box)
 {
-    const int index = box->getSelectedItemIndex();
-    const std::string text = index >= 0 ? toExternalText(box->getItemText(index)) : std::string();
+    // The selected port's own bytes (empty when nothing is selected), never the displayed text
+    // turned back into bytes: a name that is not UTF-8 would then name no port.
     if (box == controls[kInputSelector]) {
-        plugin->setInputPortName(text);
+        plugin->setInputPortName(selector(kInputSelector)->selectedPortName());
         refresh();
     } else if (box == controls[kOutputSelector]) {
-        plugin->setOutputPortName(text);
+        plugin->setOutputPortName(selector(kOutputSelector)->selectedPortName());
         refresh();
     }
 }
@@ -269,7 +267,7 @@ void VirusEditor::exportSlot(int row)
     const VirusPatch patch = plugin->getPatch(row);
     const bool ok = isMidiFile ? patch.saveMidiFile(path) : patch.saveRaw(path);
     if (!ok)
-        dialogs->showError(kSaveFailed);
+        virus_tools::postErrorAlert(kSaveFailed);
 }
 
 void VirusEditor::importSlot(int row)
@@ -282,7 +280,7 @@ void VirusEditor::importSlot(int row)
     // A new record replaces the slot whole: a short file leaves no name and number -1.
     VirusPatch patch;
     if (!patch.loadRaw(path)) {
-        dialogs->showError(kImportFailed);
+        virus_tools::postErrorAlert(kImportFailed);
         return;
     }
     plugin->setPatch(row, patch);  // the synthesizer is not sent anything
@@ -306,11 +304,14 @@ std::string VirusEditor::chooseSlotFile(const juce::String& pattern, bool saveMo
 {
     const juce::Component::SafePointer<VirusEditor> alive(this);
     // Held by this call: the dialogs must outlive a window deleted during the modal loop.
-    const std::shared_ptr<librarian_gui::VirusEditorDialogs> chooser = dialogs;
+    const std::shared_ptr<virus_tools::FileChooser> chooser = dialogs;
     juce::File chosen;
-    if (!chooser->chooseFile(pattern, saveMode, chosen) || alive == nullptr)
+    virus_tools::FileRequest request;
+    request.pattern = pattern;
+    request.saveMode = saveMode;
+    if (!chooser->chooseFile(request, chosen) || alive == nullptr)
         return {};
     // Letter case counts: "x.MID" is written as a raw file.
     *isMidiFile = chosen.getFileExtension() == ".mid";
-    return toExternalText(chosen.getFullPathName());
+    return virus_tools::utf8Bytes(chosen.getFullPathName());
 }

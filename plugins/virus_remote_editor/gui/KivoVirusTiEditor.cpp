@@ -1,14 +1,12 @@
 #include "plugins/virus_remote_editor/gui/KivoVirusTiEditor.h"
 
-#include "plugins/virus_remote_editor/ErrorAlert.h"
 #include "plugins/virus_remote_editor/KivoVirusTi.h"
-#include "plugins/virus_remote_editor/gui/EditorText.h"
-#include "virus/ComboSelect.h"
 #include "virus/PortList.h"
 #include "virus/VirusPatch.h"
+#include "virus/tools/DisplayText.h"
+#include "virus/tools/ErrorAlert.h"
 
-using remote_editor_gui::fromExternalText;
-using remote_editor_gui::toExternalText;
+using virus_tools::displayText;
 
 namespace {
 
@@ -25,18 +23,20 @@ T* addOwnedChild(juce::Component& parent, Args&&... args)
     return child.release();
 }
 
-// Fills a port box: the names as the user reads them, ids from 1.
-void fillPortBox(juce::ComboBox& box, const std::vector<std::string>& names)
-{
-    int id = 1;
-    for (const auto& name : names)
-        box.addItem(fromExternalText(name), id++);
-}
-
 }  // namespace
 
-KivoVirusTiEditor::KivoVirusTiEditor(KivoVirusTi* plugin, remote_editor_gui::PatchFileChooser chooser)
-    : plugin(plugin), chooser(std::move(chooser))
+virus_tools::FileDialogStyle KivoVirusTiEditor::patchDialogStyle()
+{
+    virus_tools::FileDialogStyle style;
+    style.title = "Choose your patch";
+    // No instructions, no overwrite warning (open mode) and JUCE's own dialog background, as
+    // juce::FileChooser's non-native dialog has them.
+    style.start = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return style;
+}
+
+KivoVirusTiEditor::KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus_tools::FileChooser> chooser)
+    : plugin(plugin), chooser(chooser != nullptr ? std::move(chooser) : virus_tools::makeFileDialogChooser(patchDialogStyle()))
 {
     setLookAndFeel(&look);
     try {
@@ -58,7 +58,7 @@ KivoVirusTiEditor::KivoVirusTiEditor(KivoVirusTi* plugin, remote_editor_gui::Pat
 KivoVirusTiEditor::~KivoVirusTiEditor()
 {
     // A file dialog this editor opened goes with it; its action is dropped when the loop returns.
-    remote_editor_gui::cancelPatchDialogOf(this);
+    chooser->cancelOpenDialog();
     // The tabbed component deletes its pages, each page its knobs and labels.
     deleteAllChildren();
     knobs.clear();
@@ -95,18 +95,16 @@ void KivoVirusTiEditor::buildControls()
     }
 
     addLabel("Virus MIDI input:", {10, 34}, {115, 34}, {10, 59}, kLabelFontHeight, *this);
-    inputPortBox = addOwnedChild<juce::ComboBox>(*this, juce::String());
+    inputPortBox = addOwnedChild<virus_tools::PortComboBox>(*this);
     inputPortBox->setBounds(120, 34, 200, 20);
     // May throw (no sequencer client): the box is already owned by this component.
-    inputPortNames = listMidiInputPorts();
-    fillPortBox(*inputPortBox, inputPortNames);
+    inputPortBox->setPortNames(listMidiInputPorts());
     inputPortBox->addListener(this);
 
     addLabel("Virus MIDI output:", {10, 58}, {115, 58}, {10, 83}, kLabelFontHeight, *this);
-    outputPortBox = addOwnedChild<juce::ComboBox>(*this, juce::String());
+    outputPortBox = addOwnedChild<virus_tools::PortComboBox>(*this);
     outputPortBox->setBounds(120, 58, 200, 20);
-    outputPortNames = listMidiOutputPorts();
-    fillPortBox(*outputPortBox, outputPortNames);
+    outputPortBox->setPortNames(listMidiOutputPorts());
     outputPortBox->addListener(this);
 
     addLabel("Virus Part:", {10, 82}, {115, 82}, {10, 107}, kLabelFontHeight, *this);
@@ -140,19 +138,13 @@ void KivoVirusTiEditor::updateControls()
     sendButton->setEnabled(plugin->isOutputPortOpen());
     recvButton->setEnabled(plugin->isInputPortOpen() && plugin->isOutputPortOpen());
 
-    std::string inputName;
-    std::string outputName;
-    int part = 0;
-    {
-        const juce::ScopedLock held(plugin->lock);
-        inputName = plugin->inputPortName;
-        outputName = plugin->outputPortName;
-        part = plugin->part.load(std::memory_order_relaxed);
-    }
-    selectComboItemByText(*inputPortBox, inputName);
-    selectComboItemByText(*outputPortBox, outputName);
+    // Copied by the plug-in in one hold of its lock. The boxes compare the ports' own bytes, so a
+    // name that is not UTF-8 is found too.
+    const KivoVirusTi::PortSelection shown = plugin->getPortSelection();
+    inputPortBox->selectPortName(shown.inputPortName);
+    outputPortBox->selectPortName(shown.outputPortName);
     // An index outside 0..15 selects nothing (JUCE clears the selection for an unknown item).
-    partBox->setSelectedItemIndex(part, juce::sendNotificationAsync);
+    partBox->setSelectedItemIndex(shown.part, juce::sendNotificationAsync);
 }
 
 void KivoVirusTiEditor::buttonClicked(juce::Button* button)
@@ -171,20 +163,16 @@ void KivoVirusTiEditor::buttonClicked(juce::Button* button)
 
 void KivoVirusTiEditor::comboBoxChanged(juce::ComboBox* box)
 {
-    const int index = box->getSelectedItemIndex();
-    const auto nameAt = [index](const std::vector<std::string>& names) {
-        return index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)] : std::string();
-    };
     if (box == inputPortBox) {
-        plugin->setInputPortName(nameAt(inputPortNames));
+        plugin->setInputPortName(inputPortBox->selectedPortName());
     } else if (box == outputPortBox) {
-        plugin->setOutputPortName(nameAt(outputPortNames));
+        plugin->setOutputPortName(outputPortBox->selectedPortName());
     } else if (box == partBox) {
-        // Takes effect with the next message the plug-in sends; nothing is sent now.
-        if (index >= 0 && index < kPartCount) {
-            const juce::ScopedLock held(plugin->lock);
-            plugin->part.store(index, std::memory_order_relaxed);
-        }
+        // Takes effect with the next message the plug-in sends; nothing is sent now. No
+        // selection (-1) leaves the part as it is.
+        const int index = box->getSelectedItemIndex();
+        if (index >= 0 && index < kPartCount)
+            plugin->setPart(index);
     } else {
         return;
     }
@@ -193,12 +181,7 @@ void KivoVirusTiEditor::comboBoxChanged(juce::ComboBox* box)
 
 void KivoVirusTiEditor::timerCallback()
 {
-    VirusPatch patch;
-    {
-        const juce::ScopedLock held(plugin->lock);
-        patch = plugin->currentPatch;
-    }
-    patchNameEditor->setText(fromExternalText(patch.getName()), true);
+    patchNameEditor->setText(displayText(plugin->getCurrentPatch().getName()), true);
 
     for (size_t i = 0; i < knobs.size(); ++i) {
         if (!knobs[i]->isDragging())
@@ -208,8 +191,14 @@ void KivoVirusTiEditor::timerCallback()
 
 std::string KivoVirusTiEditor::askForPatchFile()
 {
-    const remote_editor_gui::PatchDialogOwnerScope owner(this);
-    return chooser();
+    // Held by this call: the chooser must outlive an editor deleted during the modal loop.
+    const std::shared_ptr<virus_tools::FileChooser> held = chooser;
+    juce::File chosen;
+    virus_tools::FileRequest request;
+    request.pattern = kPatchFilePattern;
+    if (!held->chooseFile(request, chosen))
+        return {};
+    return virus_tools::utf8Bytes(chosen.getFullPathName());
 }
 
 void KivoVirusTiEditor::exportPatch()
@@ -221,13 +210,8 @@ void KivoVirusTiEditor::exportPatch()
     if (self == nullptr || path.empty())
         return;
 
-    VirusPatch patch;
-    {
-        const juce::ScopedLock held(plugin->lock);
-        patch = plugin->currentPatch;
-    }
-    if (!patch.saveRaw(path))
-        showErrorAlert("Failed saving file.");
+    if (!plugin->getCurrentPatch().saveRaw(path))
+        virus_tools::postErrorAlert("Failed saving file.");
 }
 
 void KivoVirusTiEditor::importPatch()
@@ -239,12 +223,9 @@ void KivoVirusTiEditor::importPatch()
 
     VirusPatch patch;
     if (!patch.loadRaw(path)) {
-        showErrorAlert("Failed importing file.");
+        virus_tools::postErrorAlert("Failed importing file.");
         return;
     }
-    {
-        const juce::ScopedLock held(plugin->lock);
-        plugin->currentPatch = patch;
-    }
+    plugin->setCurrentPatch(patch);
     updateControls();
 }

@@ -4,9 +4,9 @@
 //
 // It holds no state of its own beyond its controls: what it shows is read from the plug-in
 // (ports and part by updateControls, the patch name and knob positions by a 100 ms timer), and
-// what the user does goes straight to the plug-in. The plug-in's current patch, port names and
-// part are read and written only under the plug-in's lock, held just for the copy or the store;
-// the plug-in's own operations, files and alerts run with the lock released.
+// what the user does goes straight to the plug-in. It reaches the plug-in only through its public
+// operations: the plug-in's accessors copy or store the current patch, port names and part under
+// the plug-in's lock, held just for that; files and alerts run with no lock held.
 //
 // Threads: made and deleted by the host's GUI thread inside effEditOpen / effEditClose, which
 // hold JUCE's message-manager lock (no timer or listener runs meanwhile); everything else (timer,
@@ -20,7 +20,8 @@
 #include "framework/KnobComponent.h"
 #include "framework/juce/JuceHeader.h"
 #include "plugins/virus_remote_editor/gui/KnobParamMapper.h"
-#include "plugins/virus_remote_editor/gui/PatchFileDialog.h"
+#include "virus/tools/PortComboBox.h"
+#include "virus/tools/ToolFileDialog.h"
 
 class KivoVirusTi;
 
@@ -34,12 +35,17 @@ public:
     static constexpr juce::uint32 kBackground = 0xff101010;
     static constexpr int kTimerIntervalMs = 100;
 
+    // The patch file dialog: JUCE's own open dialog for one existing "*.viruspatch" file, from the
+    // user's home folder (Export, too, overwrites only a file that exists).
+    static virus_tools::FileDialogStyle patchDialogStyle();
+    static constexpr const char* kPatchFilePattern = "*.viruspatch";
+
     // [host GUI thread, message-manager lock held] Builds the window; `plugin` is not owned and
-    // outlives the editor. `chooser` asks the user for a patch file (JUCE's own dialog unless a
-    // test passes a script). Listing the MIDI ports may throw the port layer's RtMidiError: the
-    // children made so far are then released and the exception goes on to the framework.
-    explicit KivoVirusTiEditor(KivoVirusTi* plugin,
-                               remote_editor_gui::PatchFileChooser chooser = remote_editor_gui::choosePatchFile);
+    // outlives the editor. `chooser` asks the user for a patch file (null: the dialog of
+    // patchDialogStyle; tests pass a script). Listing the MIDI ports may throw the port layer's
+    // RtMidiError: the children made so far are then released and the exception goes on to the
+    // framework.
+    explicit KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus_tools::FileChooser> chooser = nullptr);
     // [host GUI thread, message-manager lock held] Children first (the pages take the knobs and
     // labels with them), then the mappers the knobs pointed to, then the timer.
     ~KivoVirusTiEditor() override;
@@ -69,8 +75,8 @@ public:
     void importPatch();
 
 private:
-    // [message thread] Runs the chooser with this editor named as the dialog's owner, so that
-    // deleting the editor ends the dialog. The editor may be gone when this returns.
+    // [message thread] The chosen file's full path, or "" when cancelled. The editor may be gone
+    // when this returns (deleting it ends the dialog).
     std::string askForPatchFile();
     // The knob area (KnobPages.cpp): four pages of up to 64 knobs with their names.
     void buildKnobPages();
@@ -86,18 +92,14 @@ private:
     juce::TextButton* exportButton = nullptr;
     juce::TextButton* importButton = nullptr;
     juce::TextEditor* patchNameEditor = nullptr;
-    juce::ComboBox* inputPortBox = nullptr;
-    juce::ComboBox* outputPortBox = nullptr;
+    virus_tools::PortComboBox* inputPortBox = nullptr;
+    virus_tools::PortComboBox* outputPortBox = nullptr;
     juce::ComboBox* partBox = nullptr;
     // One per parameter, in parameter order; mapper i has index i and listens to knob i.
     std::vector<std::unique_ptr<KnobParamMapper>> mappers;
     std::vector<VANTORE::KnobComponent*> knobs;  // owned by the pages
 
-    // The port names exactly as the port layer gave them, parallel to the box items: a name that
-    // is not valid UTF-8 shows with replacement characters but reaches the plug-in unchanged.
-    std::vector<std::string> inputPortNames;
-    std::vector<std::string> outputPortNames;
-    remote_editor_gui::PatchFileChooser chooser;
+    std::shared_ptr<virus_tools::FileChooser> chooser;
     // JUCE 1.x's light look (JUCE 7's default is dark) for every control; colours the window
     // sets itself (background, tabs, labels) are explicit. Detached before it goes.
     juce::LookAndFeel_V2 look;

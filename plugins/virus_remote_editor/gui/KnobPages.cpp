@@ -1,9 +1,9 @@
 // The knob area of KivoVirusTiEditor: tabbed pages of up to 64 knobs in 16 rows of four, each
 // knob with its parameter's name beside it.
 #include "plugins/virus_remote_editor/KivoVirusTi.h"
-#include "plugins/virus_remote_editor/gui/EditorText.h"
 #include "plugins/virus_remote_editor/gui/KivoVirusTiEditor.h"
 #include "plugins/virus_remote_editor/gui/KnobPage.h"
+#include "virus/tools/DisplayText.h"
 
 using namespace remote_editor_gui;
 
@@ -49,7 +49,7 @@ void KivoVirusTiEditor::buildKnobPages()
 
         const auto fx = static_cast<float>(x);
         const auto fy = static_cast<float>(y);
-        addLabel(fromExternalText(plugin->getParameterName(i)), {fx + kLabelLeft, fy}, {fx + kLabelRight, fy},
+        addLabel(virus_tools::displayText(plugin->getParameterName(i)), {fx + kLabelLeft, fy}, {fx + kLabelRight, fy},
                  {fx + kLabelLeft, fy + kLabelHeight}, kNameFontHeight, *page);
 
         ++knobsOnPage;

@@ -3,7 +3,7 @@
 // ALSA where the plug-ins can tell: the same exceptions (real RtMidiError objects, so the
 // plug-ins' catch clauses are exercised), the same stderr warnings, one input thread per open
 // input port that closePort joins, whole messages, ignoreTypes filtering, delta time stamps.
-#include "virus/MemoryMidiBus.h"
+#include "tests/support/MemoryMidiBus.h"
 #include "virus/MidiPort.h"
 
 #include <RtMidi.h>
@@ -42,6 +42,8 @@ struct Port {
     std::string name;
     bool input = false;
     int loopbackTo = -1;
+    bool keepSent = true;
+    size_t sentCount = 0;
     std::vector<Message> sent;
 };
 
@@ -191,8 +193,25 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = ports.find(outputPort);
-        if (it != ports.end())
+        if (it != ports.end()) {
             it->second.sent.clear();
+            it->second.sentCount = 0;
+        }
+    }
+
+    size_t sentCount(int outputPort) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = ports.find(outputPort);
+        return it == ports.end() ? 0 : it->second.sentCount;
+    }
+
+    void setKeepSentMessages(int outputPort, bool keep) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = ports.find(outputPort);
+        if (it != ports.end())
+            it->second.keepSent = keep;
     }
 
     bool waitForSentMessages(int outputPort, size_t count, int timeoutMs) override
@@ -200,7 +219,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             auto it = ports.find(outputPort);
-            return it != ports.end() && it->second.sent.size() >= count;
+            return it != ports.end() && it->second.sentCount >= count;
         });
     }
 
@@ -296,7 +315,9 @@ public:
         auto it = ports.find(outputPort);
         if (it == ports.end() || it->second.input)
             return;
-        it->second.sent.push_back(message);
+        ++it->second.sentCount;
+        if (it->second.keepSent)
+            it->second.sent.push_back(message);
         const int loopback = it->second.loopbackTo;
         changed.notify_all();
         if (loopback >= 0)

@@ -1,4 +1,6 @@
-// Shows a stored text (a MIDI port name) in a JUCE combo box. Target kivo_virus_juce.
+// Selects a JUCE combo-box item by its text. Target kivo_virus_tools. The port choosers do not use
+// it: an item's text is the port name as displayed, which for a name that is not UTF-8 differs
+// from the stored bytes; PortComboBox compares the ports' own bytes instead.
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
-#include "plugins/virus_librarian/gui/ExternalText.h"
+#include "virus/tools/DisplayText.h"
 
 #include <vector>
 
-namespace librarian_gui {
+namespace virus_tools {
 
 namespace {
 
@@ -54,7 +54,7 @@ bool isValidUtf8(const std::string& s)
 
 }  // namespace
 
-juce::String fromExternalText(const std::string& bytes)
+juce::String displayText(const std::string& bytes)
 {
     const std::string text = bytes.substr(0, bytes.find('\0'));
     if (text.empty())
@@ -69,9 +69,9 @@ juce::String fromExternalText(const std::string& bytes)
     return juce::String(juce::CharPointer_UTF32(characters.data()));
 }
 
-std::string toExternalText(const juce::String& text)
+std::string utf8Bytes(const juce::String& text)
 {
     return text.toStdString();
 }
 
-}  // namespace librarian_gui
+}  // namespace virus_tools

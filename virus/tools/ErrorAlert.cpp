@@ -1,10 +1,11 @@
-#include "plugins/virus_librarian/LibrarianAlerts.h"
+#include "virus/tools/ErrorAlert.h"
 
 #include <mutex>
 
 #include "framework/juce/JuceHeader.h"
+#include "virus/tools/DisplayText.h"
 
-namespace librarian {
+namespace virus_tools {
 
 namespace {
 
@@ -28,12 +29,11 @@ void presentErrorAlert(const std::string& text)
     }
     // A host without an X display (a headless scanner or renderer): JUCE has no screen to lay
     // the window out on and dereferences a null display in AlertWindow's layout. Nobody could
-    // see the window anyway; the error stays traced where it was raised.
+    // see the window anyway.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
-    // Exception texts may hold any bytes: juce::String(const char*) asserts on bytes above 0x7F.
-    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error",
-                                           juce::String::fromUTF8(text.c_str()));
+    // Exception texts may hold any bytes: shown by the same rule as every outside text.
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error", displayText(text));
 }
 
 }  // namespace
@@ -50,4 +50,4 @@ void setAlertPresenter(AlertPresenter presenter, void* user)
     presenterUser = user;
 }
 
-}  // namespace librarian
+}  // namespace virus_tools

@@ -1,4 +1,4 @@
-#include "virus/ComboSelect.h"
+#include "virus/tools/ComboSelect.h"
 
 #include "framework/juce/JuceHeader.h"
 

@@ -79,6 +79,11 @@ public:
     virtual void clearSentMessages(int outputPort) = 0;
     // Waits until at least `count` messages have been sent to `outputPort`.
     virtual bool waitForSentMessages(int outputPort, size_t count, int timeoutMs) = 0;
+    // How many messages reached `outputPort` since it was added or last cleared, kept or not.
+    virtual size_t sentCount(int outputPort) = 0;
+    // false: messages sent to `outputPort` are only counted, not kept, so sending allocates
+    // nothing on the sender's thread (for tests that count the plug-in's allocations there).
+    virtual void setKeepSentMessages(int outputPort, bool keep) = 0;
 
     virtual void setFailure(Operation operation, int count) = 0;
 
