@@ -2,8 +2,8 @@
 # Builds the suite under a sanitizer in a folder of its own and runs it with CTest.
 #
 #   scripts/test-sanitizers.sh asan [ctest args...]   ASan + UBSan: everything, the whole suite
-#   scripts/test-sanitizers.sh tsan [ctest args...]   TSan: only the binaries of the concurrency
-#                                                     tests, and only those tests
+#   scripts/test-sanitizers.sh tsan [ctest args...]   TSan: the tests labelled "concurrency" and
+#                                                     only their binaries
 #
 # Build folders: build/asan and build/tsan (BUILD_DIR overrides). The compiler is the normal one
 # (g++): with g++ a sanitized plug-in module links the sanitizer runtime itself, so the modules
@@ -41,23 +41,12 @@ stage "$mode-build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${stage_args[@]}" \
   -DKIVO_SANITIZE="$sanitize" -DKIVO_SANITIZE_JUCE="$juce" ${KIVO_CMAKE_ARGS:-} >/dev/null
 
-# The concurrency tests: message-thread lifecycle, instances made and closed from many threads,
-# the Virus tools' deadlock regressions (input streaming while restoring, closing, renaming
-# ports), parameter writes during processing, and the reliability suite's own concurrency cases
-# (label "concurrency"). Named by test so that tests in other folders need no label.
-concurrency_regex='^(framework\.(MessageThreadTest|InstanceLifecycleTest|ModuleIsolation)\.|virus_remote_editor\.ConcurrencyTest\.|librarian\.LibrarianThreads\.|VirusMemoryPort\.|virus\.memory\.|effects\..*DuringProcessing|reliability\.Concurrency)'
-tsan_targets=(framework_tests virus_remote_editor_module_tests librarian_plugin_tests
-  virus_tests virus_port_contract_memory_tests effects_dsp_tests reliability_concurrency_tests reliability_editor_tests)
-
+# ASan: everything. TSan: the test binaries of the tests labelled "concurrency" (target
+# concurrency_tests, tests/CMakeLists.txt), and only those tests.
 if [ "$mode" = asan ]; then
   cmake --build "$build" --parallel "$jobs"
 else
-  # Only targets that exist in this tree (folders may be missing while they are being written).
-  existing=()
-  for t in "${tsan_targets[@]}"; do
-    if ninja -C "$build" -t query "$t" >/dev/null 2>&1; then existing+=("$t"); fi
-  done
-  cmake --build "$build" --parallel "$jobs" --target "${existing[@]}"
+  cmake --build "$build" --parallel "$jobs" --target concurrency_tests
 fi
 stage_end "$mode-build"
 
@@ -73,12 +62,7 @@ if [ "$mode" = asan ]; then
   ctest --output-on-failure --parallel "$jobs" --timeout 900 "$@" 2>&1 | tee "$log"
 else
   export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:history_size=4:exitcode=66${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-  # Left out: three framework tests that count the process's threads from a baseline taken
-  # before its first thread was made; under TSan that count includes the runtime's own
-  # background thread (started with the first pthread_create), so they are off by one. They run
-  # in the normal and ASan stages.
-  tsan_excluded='^framework\.(MessageThreadTest\.(FirstInstanceStartsItLastCloseEndsItALaterInstanceStartsANewOne|EightHostThreadsMakingAndClosingLeaveNoThreadBehind)|ModuleIsolation\.LoadUseCloseUnloadTwentyTimes)$'
-  ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "$concurrency_regex" -E "$tsan_excluded" "$@" 2>&1 | tee "$log"
+  ctest --output-on-failure --parallel "$jobs" --timeout 900 -L concurrency "$@" 2>&1 | tee "$log"
 fi
 rc=${PIPESTATUS[0]}
 set -e

@@ -1,13 +1,11 @@
 // The crusher object: when coefficients are recomputed, which sample rates it accepts, that its
 // block-wise path matches the plain per-frame form (the held samples exactly, the smoothed output
-// within float rounding), and parameter writes racing the audio thread.
+// within float rounding). Parameter writes racing the audio thread: CrusherConcurrencyTest.cpp.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "plugins/effects/dsp/Crusher.h"
@@ -227,21 +225,3 @@ TEST(Crusher, ShortBlocksAndSteadyInputMatchFrameByFrameExactly) {
     }
 }
 
-// A host thread writing parameters while the audio thread renders: the last write wins even when
-// it lands while coefficients are being computed (run under ThreadSanitizer this also shows the
-// sharing is free of data races).
-TEST(Crusher, ParameterWrittenDuringProcessingIsNotLost) {
-    auto owned = std::make_unique<Crusher>();
-    Crusher& crusher = *owned;
-    std::atomic<bool> writing{true};
-    std::thread host([&] {
-        for (int i = 0; i < 20000; ++i) crusher.setValue(kCrusherRate, (i % 2) ? 0.235f : 0.5f);
-        crusher.setValue(kCrusherRate, 0.235f);
-        writing.store(false);
-    });
-    std::vector<float> in(16, 0.1f), out0(16), out1(16);
-    while (writing.load()) crusher.process(in.data(), in.data(), out0.data(), out1.data(), 16);
-    host.join();
-    crusher.process(in.data(), in.data(), out0.data(), out1.data(), 16);
-    EXPECT_EQ(crusher.coefficients().holdLength, 117);
-}
