@@ -4,10 +4,13 @@
 
 namespace {
 
+// Made at its final size and filled: g++ 12 at -O3 reports a false -Wstringop-overflow inside
+// vector::insert when the rest is appended to the six header bytes.
 std::vector<uint8_t> headerWith(std::initializer_list<uint8_t> rest)
 {
-    std::vector<uint8_t> message(std::begin(VirusSysexHeader), std::end(VirusSysexHeader));
-    message.insert(message.end(), rest);
+    std::vector<uint8_t> message(sizeof(VirusSysexHeader) + rest.size());
+    std::copy(std::begin(VirusSysexHeader), std::end(VirusSysexHeader), message.begin());
+    std::copy(rest.begin(), rest.end(), message.begin() + sizeof(VirusSysexHeader));
     return message;
 }
 

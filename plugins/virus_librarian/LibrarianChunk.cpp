@@ -18,6 +18,17 @@ void appendU32(std::vector<uint8_t>& chunk, uint32_t value)
     chunk.push_back(static_cast<uint8_t>(value));
 }
 
+// Appends `n` bytes by growing the chunk and copying into it: g++ 12 at -O3 reports false
+// -Wstringop-overflow / -Warray-bounds hits inside vector::insert of a byte range here.
+void appendBytes(std::vector<uint8_t>& chunk, const uint8_t* bytes, size_t n)
+{
+    if (n == 0)
+        return;
+    const size_t at = chunk.size();
+    chunk.resize(at + n);
+    std::memcpy(chunk.data() + at, bytes, n);
+}
+
 uint32_t readU32(const std::vector<uint8_t>& chunk, size_t position)
 {
     return (static_cast<uint32_t>(chunk[position]) << 24) | (static_cast<uint32_t>(chunk[position + 1]) << 16) |
@@ -45,7 +56,7 @@ bool locateField(const std::vector<uint8_t>& chunk, size_t position, size_t& len
 void appendChunkString(std::vector<uint8_t>& chunk, const std::string& text)
 {
     appendU32(chunk, static_cast<uint32_t>(text.size()));
-    chunk.insert(chunk.end(), text.begin(), text.end());
+    appendBytes(chunk, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 bool readChunkString(const std::vector<uint8_t>& chunk, int& position, std::string& text)
@@ -72,11 +83,11 @@ std::vector<uint8_t> writeLibrarianChunk(const VirusPatch (&slots)[kNumSlots], c
 
     std::vector<uint8_t> chunk;
     chunk.reserve(size);
-    chunk.insert(chunk.end(), std::begin(kChunkMagic), std::end(kChunkMagic));
+    appendBytes(chunk, kChunkMagic, sizeof(kChunkMagic));
     chunk.push_back(kChunkVersion);
     for (const VirusPatch& slot : slots) {
         appendU32(chunk, static_cast<uint32_t>(slot.sysex.size()));
-        chunk.insert(chunk.end(), slot.sysex.begin(), slot.sysex.end());
+        appendBytes(chunk, slot.sysex.data(), slot.sysex.size());
     }
     appendChunkString(chunk, inputPortName);
     appendChunkString(chunk, outputPortName);

@@ -42,6 +42,36 @@ Message parameterChange(uint8_t command, uint8_t part, uint8_t offset, uint8_t v
     return virus_test::parameterChange(command, part, offset, value);
 }
 
+// Message n of the flood: parameter changes on pages A and B of any part, controllers, a note,
+// now and then a whole dump, and timing clocks in between. Each is made whole (g++ 12 at -O3
+// reports a false -Wnonnull when an empty vector is assigned a braced list).
+Message floodMessage(int n, Random& rng)
+{
+    const auto any = [&rng](uint32_t below) { return static_cast<uint8_t>(rng() % below); };
+    switch (n % 5) {
+    case 0: {
+        const uint8_t part = any(16), offset = any(128);
+        return parameterChange(0x70, part, offset, any(128));
+    }
+    case 1: {
+        const uint8_t part = any(16), offset = any(128);
+        return parameterChange(0x71, part, offset, any(128));
+    }
+    case 2: {
+        const uint8_t status = static_cast<uint8_t>(0xB0 | any(16)), number = any(128);
+        return Message{status, number, any(128)};
+    }
+    case 3:
+        return Message{0x90, 0x3C, 0x64};
+    default:
+        if (n % 500 == 4) {
+            const Bytes dump = virusDump(524, n % 16, "Flood " + std::to_string(n % 100));
+            return Message(dump.begin(), dump.end());
+        }
+        return Message{0xF8};
+    }
+}
+
 bool isRemoteEditor(const Deliverable& d)
 {
     return std::string(d.name) == "KivoVirusTi";
@@ -183,21 +213,7 @@ TEST_P(VirusFaultInjection, APeerFloodingTenThousandMessagesASecond)
         for (int batch = 0; batch < 100; ++batch) {
             for (int i = 0; i < 100; ++i) {
                 const int n = batch * 100 + i;
-                Message m;
-                switch (n % 5) {
-                case 0: m = parameterChange(0x70, static_cast<uint8_t>(rng() % 16), static_cast<uint8_t>(rng() % 128), static_cast<uint8_t>(rng() % 128)); break;
-                case 1: m = parameterChange(0x71, static_cast<uint8_t>(rng() % 16), static_cast<uint8_t>(rng() % 128), static_cast<uint8_t>(rng() % 128)); break;
-                case 2: m = {static_cast<unsigned char>(0xB0 | (rng() % 16)), static_cast<unsigned char>(rng() % 128), static_cast<unsigned char>(rng() % 128)}; break;
-                case 3: m = {0x90, 0x3C, 0x64}; break;
-                default:
-                    if (n % 500 == 4) {
-                        const Bytes dump = virusDump(524, n % 16, "Flood " + std::to_string(n % 100));
-                        m.assign(dump.begin(), dump.end());
-                    } else {
-                        m = {0xF8};
-                    }
-                }
-                b->inject(inPort, m);
+                b->inject(inPort, floodMessage(n, rng));
                 ++injected;
             }
             // 100 messages every 10 ms: 10,000 a second.

@@ -134,8 +134,8 @@ private:
 // The dump bytes an SMF System Exclusive event stands for: F0 then the event data.
 Bytes dumpOf(const SmfEvent& e)
 {
-    Bytes dump{0xF0};
-    dump.insert(dump.end(), e.data.begin(), e.data.end());
+    Bytes dump(1 + e.data.size(), 0xF0);
+    std::copy(e.data.begin(), e.data.end(), dump.begin() + 1);
     return dump;
 }
 

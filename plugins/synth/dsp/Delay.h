@@ -1,12 +1,14 @@
 // Mono feedback delay line of 441,000 samples (10 s at 44,100 Hz) held inline. Its output
 // already contains its input, and what it stores is the delayed sample times the feedback plus
 // the input. Lengths are counted in samples of whatever rate the host runs and are always held
-// to 0..441,000, so the position never leaves the buffer.
+// to 0..441,000, so the position never leaves the buffer. It has virtual operations but no
+// virtual destructor and nothing derives from it: final says so, and lets a unique_ptr<Delay>
+// delete it without a warning.
 #pragma once
 
 #include <cstdint>
 
-class Delay {
+class Delay final {
 public:
     static constexpr int32_t kCapacity = 441000;
 
