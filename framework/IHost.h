@@ -15,8 +15,10 @@ public:
     virtual void sendMidi(const uint8_t* data, size_t length) = 0;
 
     // Tells the host that parameter `index` changed to the normalised `value` (recorded as
-    // automation). Called from host threads, the shared message thread (knobs) and, in the remote
-    // editor, RtMidi's input thread; passed straight to the host callback without a lock.
+    // automation). Called from the shared message thread (the knobs of the remote editor and the
+    // synthesizer) and, in the remote editor, from RtMidi's input thread (values the synthesizer
+    // sends back); never from the audio thread. Passed straight to the host callback without a
+    // lock, so the host is called back on threads it did not make.
     virtual void automate(int index, float value) = 0;
 };
 
