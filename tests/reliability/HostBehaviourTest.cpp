@@ -71,6 +71,24 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
     const HostBehaviour& row = std::get<1>(GetParam());
     SCOPED_TRACE(std::string(d.name) + ": a host that " + row.what);
 
+    if (row.closesInstance) {
+        // The baseline: the module loaded (and the Virus twins' bus ports made), no instance yet.
+        // The scanner's close must end every thread its instance started.
+        bus(d);
+        library(d);
+        testhost::settleRuntimeThreads();
+        const int threadsBefore = testhost::processThreadCount();
+        testhost::x11::HostBehaviourRun run = row.run(library(d), {}, kRate, kBlock);
+        EXPECT_FALSE(run.instance);
+        EXPECT_TRUE(testhost::x11::waitUntil([&] { return testhost::processThreadCount() == threadsBefore; }))
+            << testhost::processThreadCount() - threadsBefore << " thread(s) more than before the scanner";
+        // The module goes on making instances that work.
+        auto next = startInstance(d, kRate, kBlock);
+        ASSERT_TRUE(next);
+        expectStillWorks(d, *next, row.name);
+        return;
+    }
+
     // The project a polite host saved: varied parameters, and for the Virus tools the bus ports
     // and patches. The instance that saved it stays, to play the reference.
     auto saver = startInstance(d, kRate, kBlock);
@@ -80,21 +98,6 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
     project.chunk = saver->getChunk();
     for (int i = 0; i < saver->numParams(); ++i)
         project.parameters.push_back(saver->getParameter(i));
-
-    if (row.closesInstance) {
-        // With no other instance alive, the scanner's close must end every thread it started.
-        saver.reset();
-        const int threadsBefore = testhost::processThreadCount();
-        testhost::x11::HostBehaviourRun run = row.run(library(d), project, kRate, kBlock);
-        EXPECT_FALSE(run.instance);
-        EXPECT_TRUE(testhost::x11::waitUntil([&] { return testhost::processThreadCount() == threadsBefore; }))
-            << testhost::processThreadCount() - threadsBefore << " thread(s) outlived the instance the scanner closed";
-        // The module goes on making instances that work.
-        auto next = startInstance(d, kRate, kBlock);
-        ASSERT_TRUE(next);
-        expectStillWorks(d, *next, row.name);
-        return;
-    }
 
     testhost::x11::HostBehaviourRun run = row.run(library(d), project, kRate, kBlock);
     ASSERT_TRUE(run.instance) << "the entry point answered null";
