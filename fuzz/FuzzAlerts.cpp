@@ -8,6 +8,6 @@ void dropAlert(const char*, void*)
 {
 }
 
-const bool installed = (virus_tools::setAlertPresenter(&dropAlert, nullptr), true);
+const bool installed = (virus::setAlertPresenter(&dropAlert, nullptr), true);
 
 }  // namespace

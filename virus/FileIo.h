@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-namespace virus_detail {
+namespace virus {
 
 // Creates or truncates `path` and writes `size` bytes. False when the file cannot be opened,
 // written or closed; a file that could be opened is left as far as it was written.
 bool writeWholeFile(const std::string& path, const uint8_t* data, size_t size);
 
-}  // namespace virus_detail
+}  // namespace virus

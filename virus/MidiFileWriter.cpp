@@ -45,7 +45,7 @@ bool writeMidiFile(const std::string& path, const std::vector<uint8_t>& events)
     file.insert(file.end(), events.begin(), events.end());
     file.push_back(kEndDelta);
     file.insert(file.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
-    return virus_detail::writeWholeFile(path, file.data(), file.size());
+    return virus::writeWholeFile(path, file.data(), file.size());
 }
 
 }  // namespace

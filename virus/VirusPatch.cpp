@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace virus_detail {
+namespace virus {
 
 bool writeWholeFile(const std::string& path, const uint8_t* data, size_t size)
 {
@@ -21,7 +21,7 @@ bool writeWholeFile(const std::string& path, const uint8_t* data, size_t size)
     return ok;
 }
 
-}  // namespace virus_detail
+}  // namespace virus
 
 VirusPatch::VirusPatch() {}
 
@@ -57,7 +57,7 @@ void VirusPatch::setSysex(const std::vector<uint8_t>& data)
 
 bool VirusPatch::saveRaw(const std::string& path) const
 {
-    return virus_detail::writeWholeFile(path, sysex.data(), sysex.size());
+    return virus::writeWholeFile(path, sysex.data(), sysex.size());
 }
 
 bool VirusPatch::loadRaw(const std::string& path)

@@ -48,8 +48,8 @@ KivoVirus::KivoVirus(EditorMaker makeEditor_)
     reopenPlan.traceListedPorts = true;
     reopenPlan.enterSequencerMode = [this] { midi.connect(this, this); };  // under `lock`, as every send
     // A failed input is told at once; the whole text of the reopening follows at the end.
-    reopenPlan.inputStepFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
-    reopenPlan.stepsFailed = [](const std::string& errors) { virus_tools::postErrorAlert(errors); };
+    reopenPlan.inputStepFailed = [](const std::string& errors) { virus::postErrorAlert(errors); };
+    reopenPlan.stepsFailed = [](const std::string& errors) { virus::postErrorAlert(errors); };
 }
 
 KivoVirus::~KivoVirus()
@@ -108,7 +108,7 @@ bool KivoVirus::download(int slot)
     } catch (const std::exception& error) {
         std::string text;
         appendError(text, kDownloadFailed, error);
-        virus_tools::postErrorAlert(text);
+        virus::postErrorAlert(text);
         return false;
     }
 }
@@ -124,7 +124,7 @@ bool KivoVirus::upload(int slot)
     } catch (const std::exception& error) {
         std::string text;
         appendError(text, kUploadFailed, error);
-        virus_tools::postErrorAlert(text);
+        virus::postErrorAlert(text);
         return false;
     }
 }

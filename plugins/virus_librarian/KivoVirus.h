@@ -138,11 +138,11 @@ private:
     CSorvane midi;
     std::string inputPortName;
     std::string outputPortName;
-    virus_tools::MidiPortPair ports;
+    virus::MidiPortPair ports;
     std::shared_ptr<librarian::LibrarianEditorSet> editors;
     EditorMaker makeEditor;
     // How reopenPorts reopens: this tool's names, texts, traces and alerts.
-    virus_tools::ReopenPlan reopenPlan;
+    virus::ReopenPlan reopenPlan;
     // [MIDI input thread, under `lock`] Dumps filed by the message being parsed.
     bool parsingInput = false;
     int dumpsFiledWhileParsing = 0;

@@ -71,7 +71,7 @@ KivoVirusTi::KivoVirusTi(VANTORE::IHost* host, EditorMaker makeEditor)
     // Under `lock`, which the pair holds from the output step on; handed over without waiting.
     reopenPlan.stepsFailed = [](const std::string& errors) {
         traceLog("Error: %s", errors.c_str());
-        virus_tools::postErrorAlert(errors);
+        virus::postErrorAlert(errors);
     };
 }
 

@@ -184,7 +184,7 @@ private:
     // The message being written, kept so that sending a note allocates nothing. Under `lock`.
     std::vector<unsigned char> outgoing;
     // How reopenPorts reopens: this tool's names, texts and sequencer-mode message.
-    virus_tools::ReopenPlan reopenPlan;
+    virus::ReopenPlan reopenPlan;
     // Last: its input callback may run as soon as a port opens, and reaches everything above.
-    virus_tools::MidiPortPair ports;
+    virus::MidiPortPair ports;
 };

@@ -10,14 +10,14 @@
 
 namespace virus_test {
 
-class ScriptedFileChooser : public virus_tools::FileChooser {
+class ScriptedFileChooser : public virus::FileChooser {
 public:
     // Answers each chooseFile: true with a file in `chosen` to confirm; unset: cancelled.
     std::function<bool(juce::File& chosen)> answer;
-    std::vector<virus_tools::FileRequest> requests;
+    std::vector<virus::FileRequest> requests;
     int cancels = 0;
 
-    bool chooseFile(const virus_tools::FileRequest& request, juce::File& chosen) override
+    bool chooseFile(const virus::FileRequest& request, juce::File& chosen) override
     {
         requests.push_back(request);
         return answer ? answer(chosen) : false;

@@ -29,18 +29,18 @@ TEST(VirusDisplayText, Utf8IsDecodedAndAnythingElseIsLatin1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(virus_tools::displayText(c.bytes).toStdString(), c.utf8);
+        EXPECT_EQ(virus::displayText(c.bytes).toStdString(), c.utf8);
     }
     for (const auto& c : port_name_cases::all()) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(virus_tools::displayText(c.bytes).toStdString(), c.shown);
+        EXPECT_EQ(virus::displayText(c.bytes).toStdString(), c.shown);
     }
 }
 
 TEST(VirusDisplayText, ValidUtf8RoundTrips)
 {
     const std::string name = "Virus TI \xE2\x80\x93 Synth";
-    EXPECT_EQ(virus_tools::utf8Bytes(virus_tools::displayText(name)), name);
+    EXPECT_EQ(virus::utf8Bytes(virus::displayText(name)), name);
 }
 
 struct ChangeCounter : juce::ComboBox::Listener {
@@ -62,7 +62,7 @@ TEST(VirusPortComboBox, ShowsDecodedNamesAndSelectsAndReportsTheOriginalBytes)
     std::vector<std::string> names;
     for (const auto& c : cases)
         names.push_back(c.bytes);
-    virus_tools::PortComboBox box;
+    virus::PortComboBox box;
     ChangeCounter counter;
     box.addListener(&counter);
     box.setPortNames(names);
@@ -87,7 +87,7 @@ TEST(VirusPortComboBox, ShowsDecodedNamesAndSelectsAndReportsTheOriginalBytes)
 
 TEST(VirusPortComboBox, NamesThatShowAsNothingGetNoItemAndKeepTheOthersIds)
 {
-    virus_tools::PortComboBox box;
+    virus::PortComboBox box;
     box.setPortNames({"", "Virus TI Synth", std::string("\0x", 2), "Midi Through", "Virus TI Synth"});
     ASSERT_EQ(box.getNumItems(), 3);
     EXPECT_EQ(box.getItemId(0), 2);

@@ -31,7 +31,7 @@ private:
 
 class Api : public librarian_test::LibrarianTestApi {
 public:
-    void setAlertRecorder(AlertRecorder recorder, void* user) override { virus_tools::setAlertPresenter(recorder, user); }
+    void setAlertRecorder(AlertRecorder recorder, void* user) override { virus::setAlertPresenter(recorder, user); }
     bool download(vst2::AEffect* e, int slot) override { return pluginOf(e).download(slot); }
     bool upload(vst2::AEffect* e, int slot) override { return pluginOf(e).upload(slot); }
     void send(vst2::AEffect* e, const std::vector<uint8_t>& bytes) override

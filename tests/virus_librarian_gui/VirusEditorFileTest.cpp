@@ -231,10 +231,10 @@ TEST(SlotFileDialogTest, TitleInstructionsColourModeAndFilter)
     for (const bool saveMode : {true, false}) {
         SCOPED_TRACE(saveMode ? "save" : "open");
         juce::Component parent;  // keeps the dialog off the desktop: no display here
-        virus_tools::FileRequest request;
+        virus::FileRequest request;
         request.pattern = "*.viruspatch";
         request.saveMode = saveMode;
-        virus_tools::ToolFileDialog box(VirusEditor::slotDialogStyle(), request, &parent);
+        virus::ToolFileDialog box(VirusEditor::slotDialogStyle(), request, &parent);
         EXPECT_EQ(box.dialog.getName(), "Export patch");
         EXPECT_EQ(box.dialog.getBackgroundColour(), juce::Colour(0xffb8b8b8));
         EXPECT_EQ(box.browser.isSaveMode(), saveMode);

@@ -56,7 +56,7 @@ void drainMessages()
 void WindowTest::SetUp()
 {
     bus.reset();
-    virus_tools::setAlertPresenter(&WindowTest::recordAlert, this);
+    virus::setAlertPresenter(&WindowTest::recordAlert, this);
     // Named by process and test: ctest runs the tests of this binary in parallel processes.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -72,7 +72,7 @@ void WindowTest::TearDown()
     window.reset();  // the framework deletes the window before the plug-in
     plugin.reset();
     drainMessages();  // posted alerts and refreshes of this test run now, not in the next one
-    virus_tools::setAlertPresenter(nullptr, nullptr);
+    virus::setAlertPresenter(nullptr, nullptr);
     folder.deleteRecursively();
 }
 

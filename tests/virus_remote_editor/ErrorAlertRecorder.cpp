@@ -58,7 +58,7 @@ void recordAlert(const char* text, void*)
     recorder().add(text, juce::MessageManager::getInstance()->isThisTheMessageThread());
 }
 
-const bool installed = (virus_tools::setAlertPresenter(&recordAlert, nullptr), true);
+const bool installed = (virus::setAlertPresenter(&recordAlert, nullptr), true);
 
 }  // namespace
 

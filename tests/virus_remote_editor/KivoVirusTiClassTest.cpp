@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         bus.reset();
-        virus_tools::setAlertPresenter(&recordAlert, nullptr);
+        virus::setAlertPresenter(&recordAlert, nullptr);
         {
             const std::lock_guard<std::mutex> guard(alertMutex);
             alertTexts.clear();

@@ -450,9 +450,9 @@ TEST_F(EditorTest, PortNamesOfAnyBytesAreShownSelectedOpenedAndKeptByTheirBytes)
 
 TEST(RemoteEditorPatchDialog, IsJucesOwnOpenDialogForPatchFilesFromTheHomeFolder)
 {
-    virus_tools::FileRequest request;
+    virus::FileRequest request;
     request.pattern = KivoVirusTiEditor::kPatchFilePattern;
-    virus_tools::ToolFileDialog box(KivoVirusTiEditor::patchDialogStyle(), request);
+    virus::ToolFileDialog box(KivoVirusTiEditor::patchDialogStyle(), request);
     EXPECT_EQ(box.dialog.getName(), "Choose your patch");
     EXPECT_TRUE(box.browser.isSaveMode() == false);
     EXPECT_EQ(box.browser.getRoot(), juce::File::getSpecialLocation(juce::File::userHomeDirectory));

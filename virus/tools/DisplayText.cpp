@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace virus_tools {
+namespace virus {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string utf8Bytes(const juce::String& text)
     return text.toStdString();
 }
 
-}  // namespace virus_tools
+}  // namespace virus

@@ -10,7 +10,7 @@
 
 #include "framework/juce/JuceHeader.h"
 
-namespace virus_tools {
+namespace virus {
 
 // [any thread] The rule: a NUL byte ends the text. What is left, when it is valid UTF-8
 // (shortest forms, no UTF-16 surrogate, nothing above U+10FFFF), is decoded as UTF-8; any other
@@ -22,4 +22,4 @@ juce::String displayText(const std::string& bytes);
 // [any thread] The UTF-8 bytes of a JUCE string: a path the user chose in a dialog.
 std::string utf8Bytes(const juce::String& text);
 
-}  // namespace virus_tools
+}  // namespace virus

@@ -5,7 +5,7 @@
 #include "framework/juce/JuceHeader.h"
 #include "virus/tools/DisplayText.h"
 
-namespace virus_tools {
+namespace virus {
 
 namespace {
 
@@ -50,4 +50,4 @@ void setAlertPresenter(AlertPresenter presenter, void* user)
     presenterUser = user;
 }
 
-}  // namespace virus_tools
+}  // namespace virus

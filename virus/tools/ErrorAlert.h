@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace virus_tools {
+namespace virus {
 
 // [any thread; may hold the plug-in's locks] Hands the text to the message thread and returns at
 // once. JUCE 7's AlertWindow::showMessageBoxAsync called off the message thread waits until the
@@ -21,4 +21,4 @@ void postErrorAlert(const std::string& text);
 using AlertPresenter = void (*)(const char* text, void* user);
 void setAlertPresenter(AlertPresenter presenter, void* user);
 
-}  // namespace virus_tools
+}  // namespace virus

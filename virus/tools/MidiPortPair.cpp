@@ -2,7 +2,7 @@
 
 #include "virus/Trace.h"
 
-namespace virus_tools {
+namespace virus {
 
 namespace {
 
@@ -141,4 +141,4 @@ void MidiPortPair::sendMessage(const std::vector<unsigned char>& message)
     midiOut->sendMessage(&message);
 }
 
-}  // namespace virus_tools
+}  // namespace virus

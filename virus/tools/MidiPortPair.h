@@ -26,7 +26,7 @@
 #include "framework/juce/JuceHeader.h"
 #include "virus/MidiPort.h"
 
-namespace virus_tools {
+namespace virus {
 
 // What differs between the two tools when the ports are reopened; the steps and their order are
 // the pair's: input, output, sequencer mode, then the collected errors.
@@ -104,4 +104,4 @@ private:
     bool inputStopped = false;                       // under portLock
 };
 
-}  // namespace virus_tools
+}  // namespace virus

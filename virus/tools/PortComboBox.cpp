@@ -2,7 +2,7 @@
 
 #include "virus/tools/DisplayText.h"
 
-namespace virus_tools {
+namespace virus {
 
 void PortComboBox::setPortNames(const std::vector<std::string>& names)
 {
@@ -39,4 +39,4 @@ std::string PortComboBox::selectedPortName() const
     return portNames[static_cast<size_t>(id - 1)];
 }
 
-}  // namespace virus_tools
+}  // namespace virus

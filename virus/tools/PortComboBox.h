@@ -13,7 +13,7 @@
 
 #include "framework/juce/JuceHeader.h"
 
-namespace virus_tools {
+namespace virus {
 
 class PortComboBox : public juce::ComboBox {
 public:
@@ -37,4 +37,4 @@ private:
     std::vector<std::string> portNames;  // index = item id - 1
 };
 
-}  // namespace virus_tools
+}  // namespace virus

@@ -1,6 +1,6 @@
 #include "virus/tools/ToolFileDialog.h"
 
-namespace virus_tools {
+namespace virus {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::shared_ptr<FileChooser> makeFileDialogChooser(const FileDialogStyle& style)
     return std::make_shared<DialogChooser>(style);
 }
 
-}  // namespace virus_tools
+}  // namespace virus

@@ -9,7 +9,7 @@
 
 #include "framework/juce/JuceHeader.h"
 
-namespace virus_tools {
+namespace virus {
 
 // How one tool's dialog looks and where it starts.
 struct FileDialogStyle {
@@ -67,4 +67,4 @@ struct ToolFileDialog {
     juce::FileChooserDialogBox dialog;
 };
 
-}  // namespace virus_tools
+}  // namespace virus

@@ -8,7 +8,7 @@
 #include "virus/tools/DisplayText.h"
 #include "virus/tools/ErrorAlert.h"
 
-using virus_tools::displayText;
+using virus::displayText;
 
 namespace {
 
@@ -56,9 +56,9 @@ T* VirusEditor::own(Args&&... args)
     return raw;
 }
 
-virus_tools::FileDialogStyle VirusEditor::slotDialogStyle()
+virus::FileDialogStyle VirusEditor::slotDialogStyle()
 {
-    virus_tools::FileDialogStyle style;
+    virus::FileDialogStyle style;
     style.title = "Export patch";
     style.instructions = "Choose a file name for your patch.";
     style.background = juce::Colour(kDialogBackground);
@@ -67,8 +67,8 @@ virus_tools::FileDialogStyle VirusEditor::slotDialogStyle()
     return style;
 }
 
-VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<virus_tools::FileChooser> chooser)
-    : plugin(plugin_), dialogs(chooser != nullptr ? std::move(chooser) : virus_tools::makeFileDialogChooser(slotDialogStyle()))
+VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<virus::FileChooser> chooser)
+    : plugin(plugin_), dialogs(chooser != nullptr ? std::move(chooser) : virus::makeFileDialogChooser(slotDialogStyle()))
 {
     for (bool& flag : received)
         flag = true;
@@ -110,7 +110,7 @@ VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<virus_tools::FileCh
     setUpLabel(*inputLabel, "Virus MIDI input:", 10.0f, 115.0f, static_cast<float>(kInputRowY));
     addAndMakeVisible(inputLabel);
     // Item ids 1, 2, 3 ... in port order; a port whose name displays as nothing gets no item.
-    auto* input = own<virus_tools::PortComboBox>("yo3");
+    auto* input = own<virus::PortComboBox>("yo3");
     input->setPortNames(listMidiInputPorts());
     input->setBounds(kSelectorX, kInputRowY, kSelectorWidth, kRowHeight);
     input->addListener(this);
@@ -120,7 +120,7 @@ VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<virus_tools::FileCh
     auto* outputLabel = own<juce::DrawableText>();
     setUpLabel(*outputLabel, "Virus MIDI output:", 10.0f, 115.0f, static_cast<float>(kOutputRowY));
     addAndMakeVisible(outputLabel);
-    auto* output = own<virus_tools::PortComboBox>("yo3");
+    auto* output = own<virus::PortComboBox>("yo3");
     output->setPortNames(listMidiOutputPorts());
     output->setBounds(kSelectorX, kOutputRowY, kSelectorWidth, kRowHeight);
     output->addListener(this);
@@ -170,9 +170,9 @@ juce::TextEditor* VirusEditor::nameField(int row) const
     return static_cast<juce::TextEditor*>(controls[row]);
 }
 
-virus_tools::PortComboBox* VirusEditor::selector(int index) const
+virus::PortComboBox* VirusEditor::selector(int index) const
 {
-    return static_cast<virus_tools::PortComboBox*>(controls[index]);
+    return static_cast<virus::PortComboBox*>(controls[index]);
 }
 
 // ---- Showing the plug-in's state -------------------------------------------------------------
@@ -267,7 +267,7 @@ void VirusEditor::exportSlot(int row)
     const VirusPatch patch = plugin->getPatch(row);
     const bool ok = isMidiFile ? patch.saveMidiFile(path) : patch.saveRaw(path);
     if (!ok)
-        virus_tools::postErrorAlert(kSaveFailed);
+        virus::postErrorAlert(kSaveFailed);
 }
 
 void VirusEditor::importSlot(int row)
@@ -280,7 +280,7 @@ void VirusEditor::importSlot(int row)
     // A new record replaces the slot whole: a short file leaves no name and number -1.
     VirusPatch patch;
     if (!patch.loadRaw(path)) {
-        virus_tools::postErrorAlert(kImportFailed);
+        virus::postErrorAlert(kImportFailed);
         return;
     }
     plugin->setPatch(row, patch);  // the synthesizer is not sent anything
@@ -304,14 +304,14 @@ std::string VirusEditor::chooseSlotFile(const juce::String& pattern, bool saveMo
 {
     const juce::Component::SafePointer<VirusEditor> alive(this);
     // Held by this call: the dialogs must outlive a window deleted during the modal loop.
-    const std::shared_ptr<virus_tools::FileChooser> chooser = dialogs;
+    const std::shared_ptr<virus::FileChooser> chooser = dialogs;
     juce::File chosen;
-    virus_tools::FileRequest request;
+    virus::FileRequest request;
     request.pattern = pattern;
     request.saveMode = saveMode;
     if (!chooser->chooseFile(request, chosen) || alive == nullptr)
         return {};
     // Letter case counts: "x.MID" is written as a raw file.
     *isMidiFile = chosen.getFileExtension() == ".mid";
-    return virus_tools::utf8Bytes(chosen.getFullPathName());
+    return virus::utf8Bytes(chosen.getFullPathName());
 }

@@ -52,7 +52,7 @@ public:
     // The file dialog of every file command (export, import and bank export alike): titled "Export
     // patch" with the instructions "Choose a file name for your patch.", the overwrite warning on,
     // a light grey background and the light look, at JUCE's default location.
-    static virus_tools::FileDialogStyle slotDialogStyle();
+    static virus::FileDialogStyle slotDialogStyle();
     static constexpr juce::uint32 kDialogBackground = 0xffb8b8b8;
 
     // [host GUI thread, message-manager lock held] Builds the window and registers it with the
@@ -60,7 +60,7 @@ public:
     // that throws, and then everything made so far is released and nothing is registered.
     // `chooser` null: the dialog of slotDialogStyle (tests pass a script). Errors go to the
     // shared error alert (virus/tools/ErrorAlert.h).
-    explicit VirusEditor(KivoVirus* plugin, std::shared_ptr<virus_tools::FileChooser> chooser = nullptr);
+    explicit VirusEditor(KivoVirus* plugin, std::shared_ptr<virus::FileChooser> chooser = nullptr);
     // [host GUI thread, message-manager lock held] Unregisters, then deletes the children.
     ~VirusEditor() override;
 
@@ -97,7 +97,7 @@ public:
 private:
     void addButton(juce::Button* button, int id);
     juce::TextEditor* nameField(int row) const;
-    virus_tools::PortComboBox* selector(int index) const;
+    virus::PortComboBox* selector(int index) const;
     void exportBank();
     // Makes a child owned by this window: released with it, also when the constructor throws.
     template <typename T, typename... Args>
@@ -109,7 +109,7 @@ private:
     std::map<int, juce::Button*> buttonsById;
     juce::Component* controls[kNumRows + 2] = {};
 
-    std::shared_ptr<virus_tools::FileChooser> dialogs;
+    std::shared_ptr<virus::FileChooser> dialogs;
     // JUCE 7's default look is dark; the window keeps the light look of the JUCE generation it
     // was drawn for (white name fields, grey buttons). Outlives the children that use it.
     juce::LookAndFeel_V2 look;

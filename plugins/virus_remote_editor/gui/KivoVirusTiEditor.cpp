@@ -6,7 +6,7 @@
 #include "virus/tools/DisplayText.h"
 #include "virus/tools/ErrorAlert.h"
 
-using virus_tools::displayText;
+using virus::displayText;
 
 namespace {
 
@@ -25,9 +25,9 @@ T* addOwnedChild(juce::Component& parent, Args&&... args)
 
 }  // namespace
 
-virus_tools::FileDialogStyle KivoVirusTiEditor::patchDialogStyle()
+virus::FileDialogStyle KivoVirusTiEditor::patchDialogStyle()
 {
-    virus_tools::FileDialogStyle style;
+    virus::FileDialogStyle style;
     style.title = "Choose your patch";
     // No instructions, no overwrite warning (open mode) and JUCE's own dialog background, as
     // juce::FileChooser's non-native dialog has them.
@@ -35,8 +35,8 @@ virus_tools::FileDialogStyle KivoVirusTiEditor::patchDialogStyle()
     return style;
 }
 
-KivoVirusTiEditor::KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus_tools::FileChooser> chooser)
-    : plugin(plugin), chooser(chooser != nullptr ? std::move(chooser) : virus_tools::makeFileDialogChooser(patchDialogStyle()))
+KivoVirusTiEditor::KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus::FileChooser> chooser)
+    : plugin(plugin), chooser(chooser != nullptr ? std::move(chooser) : virus::makeFileDialogChooser(patchDialogStyle()))
 {
     setLookAndFeel(&look);
     try {
@@ -95,14 +95,14 @@ void KivoVirusTiEditor::buildControls()
     }
 
     addLabel("Virus MIDI input:", {10, 34}, {115, 34}, {10, 59}, kLabelFontHeight, *this);
-    inputPortBox = addOwnedChild<virus_tools::PortComboBox>(*this);
+    inputPortBox = addOwnedChild<virus::PortComboBox>(*this);
     inputPortBox->setBounds(120, 34, 200, 20);
     // May throw (no sequencer client): the box is already owned by this component.
     inputPortBox->setPortNames(listMidiInputPorts());
     inputPortBox->addListener(this);
 
     addLabel("Virus MIDI output:", {10, 58}, {115, 58}, {10, 83}, kLabelFontHeight, *this);
-    outputPortBox = addOwnedChild<virus_tools::PortComboBox>(*this);
+    outputPortBox = addOwnedChild<virus::PortComboBox>(*this);
     outputPortBox->setBounds(120, 58, 200, 20);
     outputPortBox->setPortNames(listMidiOutputPorts());
     outputPortBox->addListener(this);
@@ -192,13 +192,13 @@ void KivoVirusTiEditor::timerCallback()
 std::string KivoVirusTiEditor::askForPatchFile()
 {
     // Held by this call: the chooser must outlive an editor deleted during the modal loop.
-    const std::shared_ptr<virus_tools::FileChooser> held = chooser;
+    const std::shared_ptr<virus::FileChooser> held = chooser;
     juce::File chosen;
-    virus_tools::FileRequest request;
+    virus::FileRequest request;
     request.pattern = kPatchFilePattern;
     if (!held->chooseFile(request, chosen))
         return {};
-    return virus_tools::utf8Bytes(chosen.getFullPathName());
+    return virus::utf8Bytes(chosen.getFullPathName());
 }
 
 void KivoVirusTiEditor::exportPatch()
@@ -211,7 +211,7 @@ void KivoVirusTiEditor::exportPatch()
         return;
 
     if (!plugin->getCurrentPatch().saveRaw(path))
-        virus_tools::postErrorAlert("Failed saving file.");
+        virus::postErrorAlert("Failed saving file.");
 }
 
 void KivoVirusTiEditor::importPatch()
@@ -223,7 +223,7 @@ void KivoVirusTiEditor::importPatch()
 
     VirusPatch patch;
     if (!patch.loadRaw(path)) {
-        virus_tools::postErrorAlert("Failed importing file.");
+        virus::postErrorAlert("Failed importing file.");
         return;
     }
     plugin->setCurrentPatch(patch);

@@ -37,7 +37,7 @@ public:
 
     // The patch file dialog: JUCE's own open dialog for one existing "*.viruspatch" file, from the
     // user's home folder (Export, too, overwrites only a file that exists).
-    static virus_tools::FileDialogStyle patchDialogStyle();
+    static virus::FileDialogStyle patchDialogStyle();
     static constexpr const char* kPatchFilePattern = "*.viruspatch";
 
     // [host GUI thread, message-manager lock held] Builds the window; `plugin` is not owned and
@@ -45,7 +45,7 @@ public:
     // patchDialogStyle; tests pass a script). Listing the MIDI ports may throw the port layer's
     // RtMidiError: the children made so far are then released and the exception goes on to the
     // framework.
-    explicit KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus_tools::FileChooser> chooser = nullptr);
+    explicit KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus::FileChooser> chooser = nullptr);
     // [host GUI thread, message-manager lock held] Children first (the pages take the knobs and
     // labels with them), then the mappers the knobs pointed to, then the timer.
     ~KivoVirusTiEditor() override;
@@ -92,14 +92,14 @@ private:
     juce::TextButton* exportButton = nullptr;
     juce::TextButton* importButton = nullptr;
     juce::TextEditor* patchNameEditor = nullptr;
-    virus_tools::PortComboBox* inputPortBox = nullptr;
-    virus_tools::PortComboBox* outputPortBox = nullptr;
+    virus::PortComboBox* inputPortBox = nullptr;
+    virus::PortComboBox* outputPortBox = nullptr;
     juce::ComboBox* partBox = nullptr;
     // One per parameter, in parameter order; mapper i has index i and listens to knob i.
     std::vector<std::unique_ptr<KnobParamMapper>> mappers;
     std::vector<VANTORE::KnobComponent*> knobs;  // owned by the pages
 
-    std::shared_ptr<virus_tools::FileChooser> chooser;
+    std::shared_ptr<virus::FileChooser> chooser;
     // JUCE 1.x's light look (JUCE 7's default is dark) for every control; colours the window
     // sets itself (background, tabs, labels) are explicit. Detached before it goes.
     juce::LookAndFeel_V2 look;

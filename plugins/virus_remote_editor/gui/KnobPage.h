@@ -3,7 +3,7 @@
 
 #include "framework/juce/JuceHeader.h"
 
-namespace remote_editor_gui {
+namespace remote_editor {
 
 // A juce::Component does not delete its children; a page does, so the tabbed component that
 // owns the pages takes the knobs and labels with it.
@@ -31,4 +31,4 @@ inline constexpr juce::uint32 kTabColour = 0xff404040;
 inline constexpr int kTabBarDepth = 30;
 inline constexpr int kPageIndent = 5;
 
-}  // namespace remote_editor_gui
+}  // namespace remote_editor

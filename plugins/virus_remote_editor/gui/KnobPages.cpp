@@ -5,7 +5,7 @@
 #include "plugins/virus_remote_editor/gui/KnobPage.h"
 #include "virus/tools/DisplayText.h"
 
-using namespace remote_editor_gui;
+using namespace remote_editor;
 
 namespace {
 constexpr float kNameFontHeight = 10.0f;
@@ -49,7 +49,7 @@ void KivoVirusTiEditor::buildKnobPages()
 
         const auto fx = static_cast<float>(x);
         const auto fy = static_cast<float>(y);
-        addLabel(virus_tools::displayText(plugin->getParameterName(i)), {fx + kLabelLeft, fy}, {fx + kLabelRight, fy},
+        addLabel(virus::displayText(plugin->getParameterName(i)), {fx + kLabelLeft, fy}, {fx + kLabelRight, fy},
                  {fx + kLabelLeft, fy + kLabelHeight}, kNameFontHeight, *page);
 
         ++knobsOnPage;
