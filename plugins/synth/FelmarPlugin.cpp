@@ -184,8 +184,16 @@ void FelmarPlugin::renderSlice(float* left, float* right, long count, bool contr
     std::fill(right, right + count, 0.0f);
     for (long i = 0; i < count; ++i)
         lfos[0].process(1.0f);
-    for (Voice& v : voices)
-        v.render(left, count);
+    // Each voice's envelopes, filter targets and oscillators; both filters of every voice side by
+    // side; then each voice's share of the output, added in voice order.
+    bool active[kNumVoices];
+    for (int v = 0; v < kNumVoices; ++v) {
+        active[v] = voices[v].isActive();
+        voices[v].renderSlice(v, count, slice);
+    }
+    filters.process(slice.filters, static_cast<int>(count), active);
+    for (int v = 0; v < kNumVoices; ++v)
+        voices[v].addOutput(v, count, slice, left);
     for (long i = 0; i < count; ++i)
         left[i] = left[i] + delay.process(left[i] * controlDelaySend);
     for (long i = 0; i < count; ++i)

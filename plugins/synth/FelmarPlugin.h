@@ -89,6 +89,10 @@ private:
     // than a map, so a note-on never allocates on the audio thread.
     int noteToVoice[128];
     Voice voices[kNumVoices];
+    // The per-sample half of the voices' filters, and the arrays a slice passes between the
+    // voices and the filters (members, so rendering allocates nothing).
+    LowpassBank filters;
+    VoiceSlice slice{};
     float sampleRate = 44100.0f;
     float tempo = 145.0f;
     int samplesToControl = 0;

@@ -3,13 +3,26 @@
 // by an amplitude taken from the two envelopes. The pitch of both oscillators follows the note,
 // a per-oscillator offset, the glide (portamento), the pitch bend, the LFO and both envelopes.
 //
+// A voice renders a slice in three steps with the plug-in in between: renderSlice runs its
+// envelopes, filter targets and oscillators into the slice's arrays (column `index`, the voice's
+// own), the plug-in's LowpassBank runs the per-sample half of both filters of all voices at once,
+// and addOutput crossfades the filter outputs and adds them to the output channel.
+//
 // Everything runs on the audio thread (note events, control updates every 32 samples, render),
 // except setSampleRate, which runs on the thread of the host's sample-rate call.
 #pragma once
 
 #include "plugins/synth/dsp/Envelope.h"
 #include "plugins/synth/dsp/Lowpass.h"
+#include "plugins/synth/dsp/LowpassBank.h"
 #include "plugins/synth/dsp/Osc.h"
+
+// What the voices hand on for one slice of at most 32 samples: the filter bank's inputs and
+// outputs, and each voice's amplitude per sample.
+struct VoiceSlice {
+    LowpassBank::Slice filters;
+    alignas(32) float amplitude[LowpassBank::kMaxSlice][LowpassBank::kVoices];
+};
 
 class Voice {
 public:
@@ -29,8 +42,12 @@ public:
     // The control-rate step: oscillator frequencies, glide decay, end of life. lfoPitch in
     // semitones.
     void updateControl(float lfoPitch);
-    // Adds count samples to out; an inactive voice adds nothing.
-    void render(float* __restrict out, long count);
+    // The voice's part of the next count samples (1..32), into column `index` of the slice:
+    // envelopes, filter inputs and targets, amplitude. An inactive voice writes nothing.
+    void renderSlice(int index, long count, VoiceSlice& slice);
+    // Adds the voice's filtered samples to out, once the filter bank has run over the slice; an
+    // inactive voice adds nothing.
+    void addOutput(int index, long count, const VoiceSlice& slice, float* __restrict out) const;
 
     void setEnvelope(int which, float attack, float decay, float sustain, float releaseTime)
     {
@@ -60,7 +77,11 @@ private:
     Osc osc[2];
     float pitchOffset[2] = {0.0f, 0.0f};
     float oscLevel[2] = {0.0f, 0.0f};
-    Lowpass filter[2];
+    // The control half of filter 1 and filter 2; their per-sample half lives in the plug-in's
+    // LowpassBank, in lanes index and 16 + index.
+    LowpassTarget filter[2];
+    // The first rendered sample reports the targets that the constructor's priming accepted.
+    bool primed[2] = {true, true};
     float envToFilter[2] = {0.0f, 0.0f};
     float envToPitch[2] = {0.0f, 0.0f};
     float envToVolume[2] = {0.0f, 0.0f};
@@ -68,6 +89,15 @@ private:
     float cutoff[2] = {0.0f, 0.0f};
     float resonance[2] = {0.0f, 0.0f};
     float logFrequency = 0.0f;
+    // An oscillator's frequency, the note's times 2^(semitones / 12), kept with the pitch it was
+    // computed from (NaN: none yet).
+    struct OscPitch {
+        float frequency(float semitones, float logBase);
+        float lastSemitones = __builtin_nanf("");
+        float lastLogBase = __builtin_nanf("");
+        float lastFrequency = 0.0f;
+    };
+    OscPitch pitch[2];
     float bend = 0.0f;
     float portamento = 0.0f;
     float glide = 0.0f;

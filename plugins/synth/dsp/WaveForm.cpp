@@ -28,6 +28,8 @@ WaveForm::WaveForm(int32_t modeIn)
       dcStep(0.0),
       leak(0.0),
       pulseWidth(0.5),
+      stepsRate(std::nan("")),
+      stepsWidth(std::nan("")),
       samplesToImpulse(0),
       impulseFraction(0),
       impulseSign(+1),
@@ -84,6 +86,10 @@ void WaveForm::setStep(int i, double length, int32_t sign)
 
 void WaveForm::setFrequency(double f)
 {
+    // The voice sets the frequency at every control update, mostly to the one it had: the
+    // period, steps and leak of the same frequency, rate and width are the ones already held.
+    if (f == frequency && sampleRate == stepsRate && pulseWidth == stepsWidth)
+        return;
     const double newPeriod = sampleRate / f;
     // A frequency or rate that is zero, negative, infinite or NaN has no period: the waveform
     // keeps sounding what it sounded, rather than scheduling impulses from a garbage clock.
@@ -99,6 +105,8 @@ void WaveForm::setFrequency(double f)
     if (!std::isfinite(sawScale))
         sawScale = 0.0;
     leak = std::exp(kLeakPerCycle / period);
+    stepsRate = sampleRate;
+    stepsWidth = pulseWidth;
     if (mode == Pulse || mode == IntegratedPulse) {
         const double high = pulseWidth * period;
         setStep(0, high, +1);

@@ -58,6 +58,9 @@ private:
     double dcStep;
     double leak;
     double pulseWidth;
+    // The rate and width that period, steps and leak were last computed from (NaN: never).
+    double stepsRate;
+    double stepsWidth;
     int64_t samplesToImpulse;
     uint64_t impulseFraction;
     int32_t impulseSign;

@@ -1,0 +1,62 @@
+// The low-pass filter's coefficients from its smoothed cutoff and Q, for one filter (float) or
+// several at once (Float4, Float8), with a polynomial sine and cosine that vectorise.
+//
+// The filters recompute their coefficients on every sample while cutoff or Q glide, which with a
+// moving cutoff is most samples of every voice: a library sincosf call per filter and sample was
+// a tenth of the synthesizer's time, and it cannot run on eight lanes at once.
+#pragma once
+
+#include "plugins/synth/dsp/FloatLanes.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
+
+namespace lowpass {
+
+// sin(w) and cos(w) for w in [0, pi], each within a few float ulps of the true value (the
+// synthesizer's tests hold the bound). w is reduced to d, its distance from the nearest of 0,
+// pi/2 and pi (|d| <= pi/4), by a two-part subtraction that is exact in its first part; sin(d)
+// and cos(d) are minimax polynomials of degree 7 and 8 on [0, pi/4].
+template <class V>
+KIVO_LANES_INLINE void sinCosHalfTurn(V w, V& sine, V& cosine)
+{
+    const float kQuarterPi = 0.785398163f;
+    const float kThreeQuarterPi = 2.35619449f;
+    const float kHalfPiHigh = 1.57079637f;     // pi/2 rounded to float ...
+    const float kHalfPiLow = -4.37113900e-8f;  // ... and what that rounding left out
+    const float kPiHigh = 3.14159274f;
+    const float kPiLow = -8.74227800e-8f;
+
+    const auto nearPi = w >= splat<V>(kThreeQuarterPi);
+    const auto nearHalfPi = butNot(w >= splat<V>(kQuarterPi), nearPi);
+    const V d = select(nearPi, (w - splat<V>(kPiHigh)) - splat<V>(kPiLow),
+                       select(nearHalfPi, (w - splat<V>(kHalfPiHigh)) - splat<V>(kHalfPiLow), w));
+    const V z = d * d;
+    const V sinD = ((splat<V>(-1.95039631e-4f) * z + splat<V>(8.33210095e-3f)) * z + splat<V>(-1.66666547e-1f)) *
+                       z * d +
+                   d;
+    const V cosD = ((splat<V>(2.44331570e-5f) * z + splat<V>(-1.38873163e-3f)) * z + splat<V>(4.16666457e-2f)) *
+                       z * z -
+                   splat<V>(0.5f) * z + splat<V>(1.0f);
+    // sin w = sin d, cos d, -sin d and cos w = cos d, -sin d, -cos d near 0, pi/2 and pi.
+    sine = select(nearPi, -sinD, select(nearHalfPi, cosD, sinD));
+    cosine = select(nearPi, -cosD, select(nearHalfPi, -sinD, cosD));
+}
+
+// b0 = b2 = b1 / 2 (exactly: halving commutes with rounding), so three numbers describe a set.
+template <class V>
+KIVO_LANES_INLINE void coefficients(V cutoffHz, V q, V& b1, V& a1, V& a2)
+{
+    const V w = splat<V>(0.00014247585f) * cutoffHz;  // 2 pi / 44,100
+    V s, co;
+    sinCosHalfTurn(w, s, co);
+    const V alpha = s / q;
+    const V v = splat<V>(1.0f) / (alpha + splat<V>(1.0f));
+    b1 = (splat<V>(1.0f) - co) * v;
+    a1 = splat<V>(2.0f) * co * v;
+    a2 = (alpha - splat<V>(1.0f)) * v;
+}
+
+}  // namespace lowpass
+
+#pragma GCC diagnostic pop
