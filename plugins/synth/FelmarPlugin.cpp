@@ -184,11 +184,26 @@ void FelmarPlugin::renderSlice(float* left, float* right, long count, bool contr
     std::fill(right, right + count, 0.0f);
     for (long i = 0; i < count; ++i)
         lfos[0].process(1.0f);
-    // Each voice's envelopes, filter targets and oscillators; both filters of every voice side by
-    // side; then each voice's share of the output, added in voice order.
+    // The oscillators and the envelopes of all sounding voices side by side; each voice's filter
+    // targets and mix; both filters of every voice side by side; then each voice's share of the
+    // output, added in voice order.
     bool active[kNumVoices];
+    alignas(32) int32_t activeEnvelopes[EnvelopeBank::kLanes];
     for (int v = 0; v < kNumVoices; ++v) {
         active[v] = voices[v].isActive();
+        activeEnvelopes[v] = activeEnvelopes[kNumVoices + v] = active[v] ? -1 : 0;
+        if (active[v]) {
+            voices[v].readOscillators(v, count, oscillators);
+            voices[v].loadEnvelopes(v, envelopes);
+        }
+    }
+    oscillators.integrate(slice.oscillators, static_cast<int>(count));
+    envelopes.tick(slice.envelopes, static_cast<int>(count), activeEnvelopes);
+    for (int v = 0; v < kNumVoices; ++v) {
+        if (!active[v])
+            continue;
+        voices[v].finishOscillators(v, count, oscillators, slice);
+        voices[v].storeEnvelopes(v, envelopes);
         voices[v].renderSlice(v, count, slice);
     }
     filters.process(slice.filters, static_cast<int>(count), active);

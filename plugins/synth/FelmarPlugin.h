@@ -89,8 +89,11 @@ private:
     // than a map, so a note-on never allocates on the audio thread.
     int noteToVoice[128];
     Voice voices[kNumVoices];
-    // The per-sample half of the voices' filters, and the arrays a slice passes between the
-    // voices and the filters (members, so rendering allocates nothing).
+    // The voices' oscillator integrators and envelopes run side by side, the per-sample half of
+    // their filters, and the arrays a slice passes between them (members, so rendering allocates
+    // nothing).
+    OscillatorBank oscillators;
+    EnvelopeBank envelopes;
     LowpassBank filters;
     VoiceSlice slice{};
     float sampleRate = 44100.0f;

@@ -1,6 +1,7 @@
-// Four or eight floats processed as one value (GCC vector extensions: one SSE2 or one AVX
-// register), and the few operations the synthesizer's per-sample code needs on them, each also
-// defined for a plain float so one template serves a single filter and a bank of them.
+// Four or eight floats (or two or four doubles) processed as one value (GCC vector extensions:
+// one SSE2 or one AVX register), and the few operations the synthesizer's per-sample code needs
+// on them, each also defined for a plain float so one template serves a single filter and a bank
+// of them.
 //
 // Only element-wise IEEE operations are used (add, subtract, multiply, divide, compare, bitwise
 // select; no fused multiply-add, no approximate reciprocal): a lane computes exactly what the
@@ -27,8 +28,12 @@ typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Mask4 __attribute__((vector_size(16)));  // -1 (all bits set) or 0 per lane
 typedef float Float8 __attribute__((vector_size(32)));
 typedef int32_t Mask8 __attribute__((vector_size(32)));
+// Doubles, for the oscillators' integrators, and the floats they round to.
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+typedef float Float2 __attribute__((vector_size(8)));
 
-// The mask type of a lane type: what its comparisons answer.
+// For a lane type: what its comparisons answer.
 template <class V>
 struct LaneTraits;
 template <>
@@ -56,6 +61,11 @@ KIVO_LANES_INLINE V splat(float x)
         return V{} + x;
 }
 
+KIVO_LANES_INLINE int32_t select(bool m, int32_t a, int32_t b)
+{
+    return m ? a : b;
+}
+
 KIVO_LANES_INLINE float select(bool m, float a, float b)
 {
     return m ? a : b;
@@ -70,21 +80,29 @@ KIVO_LANES_INLINE V select(M m, V a, V b)
     return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
 }
 
+KIVO_LANES_INLINE Mask8 select(Mask8 m, Mask8 a, Mask8 b)
+{
+    return (a & m) | (b & ~m);
+}
+
 KIVO_LANES_INLINE Mask4 select(Mask4 m, Mask4 a, Mask4 b)
 {
     return (a & m) | (b & ~m);
 }
 
-KIVO_LANES_INLINE Mask8 select(Mask8 m, Mask8 a, Mask8 b)
-{
-    return (a & m) | (b & ~m);
-}
 
 // a where m is set, else +0.
 KIVO_LANES_INLINE float keepIf(bool m, float a)
 {
     return m ? a : 0.0f;
 }
+
+KIVO_LANES_INLINE int32_t keepIf(bool m, int32_t a)
+{
+    return m ? a : 0;
+}
+
+
 
 template <class V, class M>
 KIVO_LANES_INLINE V keepIf(M m, V a)
@@ -113,6 +131,28 @@ template <class M>
 KIVO_LANES_INLINE M both(M a, M b)
 {
     return a & b;
+}
+
+KIVO_LANES_INLINE bool either(bool a, bool b)
+{
+    return a || b;
+}
+
+template <class M>
+KIVO_LANES_INLINE M either(M a, M b)
+{
+    return a | b;
+}
+
+KIVO_LANES_INLINE bool notLane(bool a)
+{
+    return !a;
+}
+
+template <class M>
+KIVO_LANES_INLINE M notLane(M a)
+{
+    return ~a;
 }
 
 KIVO_LANES_INLINE bool butNot(bool a, bool b)

@@ -5,9 +5,9 @@
 // coefficient set that existing patches are voiced for.
 //
 // A filter has two halves that the synthesizer runs apart: LowpassTarget, the per-voice control
-// side (cut and resonance to target Hz and Q), and LowpassState, the per-sample side (glide,
-// coefficients, biquad), written once as a template over one filter (float) or several side by
-// side (Float4, Float8).
+// side (cut and resonance to target Hz and Q), and the per-sample side (LowpassGlide: cutoff and
+// Q glide, coefficients; LowpassBiquad), written once as templates over one filter (float) or
+// several side by side (Float4, Float8).
 // The voices run the targets; their 32 per-sample halves run side by side in a LowpassBank.
 // Lowpass joins the two halves into one filter.
 #pragma once
@@ -82,17 +82,16 @@ inline bool LowpassTarget::set(float cut, float resonance)
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
 // The per-sample half of one filter (V = float) or of four or eight side by side (Float4,
-// Float8).
+// Float8), in two parts that a bank runs as two passes over a slice: LowpassGlide moves cutoff
+// and Q toward their targets and keeps the coefficients in step, LowpassBiquad filters with them.
 template <class V>
-struct LowpassState {
+struct LowpassGlide {
     using M = typename LaneTraits<V>::Mask;
 
-    V cutoff;  // smoothed, Hz
-    V q;       // smoothed
-    V x1, x2;  // the last and the last-but-one input
-    V y1, y2;  // the last and the last-but-one output, unclamped
+    V cutoff;      // smoothed, Hz
+    V q;           // smoothed
     V b1, a1, a2;  // coefficients; b0 = b2 = b1 / 2
-    M dirty;   // coefficients follow the smoothed cutoff and Q
+    M dirty;       // coefficients follow the smoothed cutoff and Q
 
     // After construction and reset: 22,000 Hz, Q 1, all coefficients 0 (silent until a target
     // is accepted).
@@ -100,12 +99,13 @@ struct LowpassState {
     {
         cutoff = splat<V>(22000.0f);
         q = splat<V>(1.0f);
-        x1 = x2 = y1 = y2 = b1 = a1 = a2 = splat<V>(0.0f);
+        b1 = a1 = a2 = splat<V>(0.0f);
         dirty = M{};
     }
 
-    // One filtered sample, clamped to -1..1, toward the given targets.
-    KIVO_LANES_INLINE V step(V x, V targetCutoff, V targetQ)
+    // One sample's glide toward the targets; while dirty, the coefficients of the glided cutoff
+    // and Q, which filter this sample.
+    KIVO_LANES_INLINE void step(V targetCutoff, V targetQ)
     {
         const V smoothing = splat<V>(0.2f);
         const V c = (targetCutoff - cutoff) * smoothing + cutoff;
@@ -117,6 +117,27 @@ struct LowpassState {
             a1 = select(dirty, newA1, a1);
             a2 = select(dirty, newA2, a2);
         }
+        cutoff = c;
+        q = k;
+        // Within 0.01 of both targets the coefficients of this sample stay until the next
+        // accepted change, while cutoff and Q glide on. Close to a target the float difference
+        // is exact (the two lie within a factor of two of each other), so comparing it with the
+        // float nearest below 0.01 decides as the comparison in double would.
+        const V close = splat<V>(0.01f);
+        dirty = butNot(dirty, both(absolute(c - targetCutoff) <= close, absolute(k - targetQ) <= close));
+    }
+};
+
+template <class V>
+struct LowpassBiquad {
+    V x1, x2;  // the last and the last-but-one input
+    V y1, y2;  // the last and the last-but-one output, unclamped
+
+    void reset() { x1 = x2 = y1 = y2 = splat<V>(0.0f); }
+
+    // One filtered sample, clamped to -1..1.
+    KIVO_LANES_INLINE V step(V x, V b1, V a1, V a2)
+    {
         const V b0 = b1 * splat<V>(0.5f);
         V y = b1 * x1 + b0 * x + b0 * x2 + a1 * y1 + a2 * y2;
         // A non-finite input would otherwise ring in the state for ever.
@@ -126,14 +147,6 @@ struct LowpassState {
         y2 = keepIf(finite, y1);
         y = keepIf(finite, y);
         y1 = y;
-        cutoff = c;
-        q = k;
-        // Within 0.01 of both targets the coefficients of this sample stay until the next
-        // accepted change, while cutoff and Q glide on. Close to a target the float difference
-        // is exact (the two lie within a factor of two of each other), so comparing it with the
-        // float nearest below 0.01 decides as the comparison in double would.
-        const V close = splat<V>(0.01f);
-        dirty = butNot(dirty, both(absolute(c - targetCutoff) <= close, absolute(k - targetQ) <= close));
         y = select(y > splat<V>(1.0f), splat<V>(1.0f), y);
         return select(y < splat<V>(-1.0f), splat<V>(-1.0f), y);
     }
@@ -147,17 +160,19 @@ public:
     void setCutoffResonance(float cut, float resonance)
     {
         if (target.set(cut, resonance))
-            state.dirty = true;
+            glide.dirty = true;
     }
     // [audio thread] One filtered sample, clamped to -1..1 (the state keeps the unclamped value).
     float process(float input) override
     {
-        return state.step(input, target.getTargetCutoff(), target.getTargetQ());
+        glide.step(target.getTargetCutoff(), target.getTargetQ());
+        return biquad.step(input, glide.b1, glide.a1, glide.a2);
     }
     void reset()
     {
         target.reset();
-        state.reset();
+        glide.reset();
+        biquad.reset();
     }
 
     // The coefficient set {b0, b1, b2, a1, a2} for a cutoff in Hz and a Q, at 44,100 Hz.
@@ -165,13 +180,14 @@ public:
 
     float getTargetCutoff() const { return target.getTargetCutoff(); }
     float getTargetQ() const { return target.getTargetQ(); }
-    float getCutoff() const { return state.cutoff; }
-    float getQ() const { return state.q; }
-    float getLastOutput() const { return state.y1; }
+    float getCutoff() const { return glide.cutoff; }
+    float getQ() const { return glide.q; }
+    float getLastOutput() const { return biquad.y1; }
 
 private:
     LowpassTarget target;
-    LowpassState<float> state;
+    LowpassGlide<float> glide;
+    LowpassBiquad<float> biquad;
 };
 
 #pragma GCC diagnostic pop

@@ -99,29 +99,69 @@ void Voice::updateControl(float lfoPitch)
         glide = 0.0f;
 }
 
+void Voice::readOscillators(int index, long count, OscillatorBank& bank)
+{
+    for (int k = 0; k < 2; ++k) {
+        if (WaveForm* w = osc[k].integratingWaveform()) {
+            const int lane = k * OscillatorBank::kVoices + index;
+            w->readImpulses(bank.impulsesOf(lane), OscillatorBank::kLanes, static_cast<int>(count));
+            bank.load(lane, w->integrator());
+        }
+    }
+}
+
+void Voice::finishOscillators(int index, long count, const OscillatorBank& bank, VoiceSlice& slice)
+{
+    for (int k = 0; k < 2; ++k) {
+        const int lane = k * OscillatorBank::kVoices + index;
+        if (WaveForm* w = osc[k].integratingWaveform()) {
+            w->setIntegratorOutput(bank.outputOf(lane));
+        } else {
+            float sine[OscillatorBank::kMaxSlice];
+            osc[k].render(sine, static_cast<int>(count));
+            for (long i = 0; i < count; ++i)
+                slice.oscillators[i][lane] = sine[i];
+        }
+    }
+}
+
+void Voice::loadEnvelopes(int index, EnvelopeBank& bank)
+{
+    bank.load(index, env[0].tickState());
+    bank.load(EnvelopeBank::kVoices + index, env[1].tickState());
+}
+
+void Voice::storeEnvelopes(int index, const EnvelopeBank& bank)
+{
+    bank.store(index, env[0].tickState());
+    bank.store(EnvelopeBank::kVoices + index, env[1].tickState());
+}
+
 void Voice::renderSlice(int index, long count, VoiceSlice& slice)
 {
     if (!active)
         return;
+    const int n = static_cast<int>(count);
     LowpassBank::Slice& f = slice.filters;
     const int lane2 = LowpassBank::kVoices + index;
-    for (long i = 0; i < count; ++i) {
-        const float e1 = env[0].next();
-        const float e2 = env[1].next();
+    for (int i = 0; i < n; ++i) {
+        const float e1 = slice.envelopes[i][index];
+        const float e2 = slice.envelopes[i][lane2];
         const float m = e1 * envToFilter[0] + envToFilter[1] * e2;
         const bool accepted1 = filter[0].set(m + cutoff[0], resonance[0]) || primed[0];
         const bool accepted2 = filter[1].set(m + cutoff[1], resonance[1]) || primed[1];
         primed[0] = primed[1] = false;
         f.accepted[i][index] = accepted1 ? -1 : 0;
         f.accepted[i][lane2] = accepted2 ? -1 : 0;
-        f.targetCutoff[i][index] = filter[0].getTargetCutoff();
-        f.targetQ[i][index] = filter[0].getTargetQ();
-        f.targetCutoff[i][lane2] = filter[1].getTargetCutoff();
-        f.targetQ[i][lane2] = filter[1].getTargetQ();
-        const float o1 = osc[0].process(0.0f) * oscLevel[0];
-        const float o2 = osc[1].process(0.0f) * oscLevel[1];
-        f.input[i][index] = o2 + o1;
-        slice.amplitude[i][index] = e2 * envToVolume[1] + e1 * envToVolume[0];
+        if (accepted1) {
+            f.targetCutoff[i][index] = filter[0].getTargetCutoff();
+            f.targetQ[i][index] = filter[0].getTargetQ();
+        }
+        if (accepted2) {
+            f.targetCutoff[i][lane2] = filter[1].getTargetCutoff();
+            f.targetQ[i][lane2] = filter[1].getTargetQ();
+        }
+        f.input[i][index] = slice.oscillators[i][lane2] * oscLevel[1] + slice.oscillators[i][index] * oscLevel[0];
     }
 }
 
@@ -134,6 +174,8 @@ void Voice::addOutput(int index, long count, const VoiceSlice& slice, float* __r
     for (long i = 0; i < count; ++i) {
         const float f1 = f.output[i][index];
         const float f2 = f.output[i][LowpassBank::kVoices + index];
-        out[i] = out[i] + ((f2 - f1) * a + f1) * slice.amplitude[i][index];
+        const float e1 = slice.envelopes[i][index];
+        const float e2 = slice.envelopes[i][LowpassBank::kVoices + index];
+        out[i] = out[i] + ((f2 - f1) * a + f1) * (e2 * envToVolume[1] + e1 * envToVolume[0]);
     }
 }

@@ -3,25 +3,32 @@
 // by an amplitude taken from the two envelopes. The pitch of both oscillators follows the note,
 // a per-oscillator offset, the glide (portamento), the pitch bend, the LFO and both envelopes.
 //
-// A voice renders a slice in three steps with the plug-in in between: renderSlice runs its
-// envelopes, filter targets and oscillators into the slice's arrays (column `index`, the voice's
-// own), the plug-in's LowpassBank runs the per-sample half of both filters of all voices at once,
-// and addOutput crossfades the filter outputs and adds them to the output channel.
+// A voice renders a slice in steps, with the plug-in running all voices through each step before
+// the next, and the work that chains from sample to sample running for all voices side by side:
+// the plug-in's OscillatorBank integrates the saws and pulses of all voices (readOscillators,
+// finishOscillators), its EnvelopeBank ticks their envelopes (loadEnvelopes, storeEnvelopes);
+// renderSlice runs the voice's filter targets and its mix into the slice's arrays (column
+// `index`, the voice's own); the plug-in's LowpassBank runs the per-sample half of both filters
+// of all voices at once; addOutput crossfades the filter outputs and adds them to the output
+// channel.
 //
 // Everything runs on the audio thread (note events, control updates every 32 samples, render),
 // except setSampleRate, which runs on the thread of the host's sample-rate call.
 #pragma once
 
 #include "plugins/synth/dsp/Envelope.h"
+#include "plugins/synth/dsp/EnvelopeBank.h"
 #include "plugins/synth/dsp/Lowpass.h"
 #include "plugins/synth/dsp/LowpassBank.h"
 #include "plugins/synth/dsp/Osc.h"
+#include "plugins/synth/dsp/OscillatorBank.h"
 
-// What the voices hand on for one slice of at most 32 samples: the filter bank's inputs and
-// outputs, and each voice's amplitude per sample.
+// What the voices hand on for one slice of at most 32 samples: their oscillators' and
+// envelopes' outputs, and the filter bank's inputs and outputs.
 struct VoiceSlice {
+    alignas(32) float oscillators[OscillatorBank::kMaxSlice][OscillatorBank::kLanes];
+    alignas(32) float envelopes[EnvelopeBank::kMaxSlice][EnvelopeBank::kLanes];
     LowpassBank::Slice filters;
-    alignas(32) float amplitude[LowpassBank::kMaxSlice][LowpassBank::kVoices];
 };
 
 class Voice {
@@ -42,8 +49,17 @@ public:
     // The control-rate step: oscillator frequencies, glide decay, end of life. lfoPitch in
     // semitones.
     void updateControl(float lfoPitch);
-    // The voice's part of the next count samples (1..32), into column `index` of the slice:
-    // envelopes, filter inputs and targets, amplitude. An inactive voice writes nothing.
+    // Oscillator 1 and 2, lanes index and 16 + index: a saw's or pulse's impulses and integrator
+    // into the bank; after it integrated, the integrator's state back, and a sine's samples into
+    // the slice.
+    void readOscillators(int index, long count, OscillatorBank& bank);
+    void finishOscillators(int index, long count, const OscillatorBank& bank, VoiceSlice& slice);
+    // Envelope 1 and 2 into lanes index and 16 + index of the bank, and back after it ticked.
+    void loadEnvelopes(int index, EnvelopeBank& bank);
+    void storeEnvelopes(int index, const EnvelopeBank& bank);
+    // The voice's part of the next count samples (1..32), into column `index` of the slice: filter
+    // inputs and targets, from the oscillator and envelope outputs in the slice. An inactive voice
+    // writes nothing.
     void renderSlice(int index, long count, VoiceSlice& slice);
     // Adds the voice's filtered samples to out, once the filter bank has run over the slice; an
     // inactive voice adds nothing.
