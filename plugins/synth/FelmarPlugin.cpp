@@ -184,9 +184,9 @@ void FelmarPlugin::renderSlice(float* left, float* right, long count, bool contr
     std::fill(right, right + count, 0.0f);
     for (long i = 0; i < count; ++i)
         lfos[0].process(1.0f);
-    // The oscillators and the envelopes of all sounding voices side by side; each voice's filter
-    // targets and mix; both filters of every voice side by side; then each voice's share of the
-    // output, added in voice order.
+    // The voices' work runs for all sounding voices side by side, step by step: oscillators and
+    // envelopes; mixes and filter targets; both filters; then each voice's share of the output,
+    // added in voice order.
     bool active[kNumVoices];
     alignas(32) int32_t activeEnvelopes[EnvelopeBank::kLanes];
     for (int v = 0; v < kNumVoices; ++v) {
@@ -204,11 +204,10 @@ void FelmarPlugin::renderSlice(float* left, float* right, long count, bool contr
             continue;
         voices[v].finishOscillators(v, count, oscillators, slice);
         voices[v].storeEnvelopes(v, envelopes);
-        voices[v].renderSlice(v, count, slice);
     }
+    Voice::renderFilterInputs(voices, static_cast<int>(count), slice);
     filters.process(slice.filters, static_cast<int>(count), active);
-    for (int v = 0; v < kNumVoices; ++v)
-        voices[v].addOutput(v, count, slice, left);
+    Voice::addOutputs(static_cast<int>(count), slice, left);
     for (long i = 0; i < count; ++i)
         left[i] = left[i] + delay.process(left[i] * controlDelaySend);
     for (long i = 0; i < count; ++i)

@@ -1,5 +1,7 @@
 #include "plugins/synth/dsp/CpuFeatures.h"
 
+#include <atomic>
+
 namespace {
 
 bool askCpu()
@@ -9,10 +11,22 @@ bool askCpu()
     return __builtin_cpu_supports("avx");
 }
 
+std::atomic<bool> baselineForced{false};
+
 }  // namespace
 
 bool cpuHasAvx()
 {
     static const bool hasAvx = askCpu();
     return hasAvx;
+}
+
+bool useAvxKernels()
+{
+    return cpuHasAvx() && !baselineForced.load(std::memory_order_relaxed);
+}
+
+void forceBaselineKernels(bool force)
+{
+    baselineForced.store(force, std::memory_order_relaxed);
 }

@@ -70,7 +70,7 @@ __attribute__((target("avx"))) void tickAvx(EnvelopeBank::Lanes& lanes, float (*
 
 }  // namespace
 
-EnvelopeBank::EnvelopeBank() : lanes(), kernel(avxKernel() ? avxKernel() : baselineKernel())
+EnvelopeBank::EnvelopeBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel())
 {
 }
 

@@ -110,6 +110,36 @@ KIVO_LANES_INLINE V keepIf(M m, V a)
     return reinterpret_cast<V>(reinterpret_cast<M>(a) & m);
 }
 
+// -a where m is set, else a.
+KIVO_LANES_INLINE float negateIf(bool m, float a)
+{
+    return m ? -a : a;
+}
+
+template <class V, class M>
+KIVO_LANES_INLINE V negateIf(M m, V a)
+{
+    return reinterpret_cast<V>(reinterpret_cast<M>(a) ^ (m & static_cast<int32_t>(0x80000000u)));
+}
+
+// All lanes set.
+KIVO_LANES_INLINE bool allLanes(bool m)
+{
+    return m;
+}
+
+KIVO_LANES_INLINE bool allLanes(Mask4 m)
+{
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) == 0xf;
+}
+
+KIVO_LANES_INLINE bool allLanes(Mask8 m)
+{
+    const Mask4 low = __builtin_shufflevector(m, m, 0, 1, 2, 3);
+    const Mask4 high = __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    return allLanes(low & high);
+}
+
 KIVO_LANES_INLINE float absolute(float x)
 {
     return std::fabs(x);
@@ -181,6 +211,22 @@ KIVO_LANES_INLINE bool anyLane(Mask8 m)
     const Mask4 low = __builtin_shufflevector(m, m, 0, 1, 2, 3);
     const Mask4 high = __builtin_shufflevector(m, m, 4, 5, 6, 7);
     return anyLane(low | high);
+}
+
+// x limited to -1..1, for finite x. Written as ?: on a comparison, which the compiler turns into
+// minimum and maximum instructions.
+KIVO_LANES_INLINE float clampUnit(float x)
+{
+    x = x > 1.0f ? 1.0f : x;
+    return x < -1.0f ? -1.0f : x;
+}
+
+template <class V>
+KIVO_LANES_INLINE V clampUnit(V x)
+{
+    const V one = splat<V>(1.0f), minusOne = splat<V>(-1.0f);
+    x = x > one ? one : x;
+    return x < minusOne ? minusOne : x;
 }
 
 // Loads and stores of a whole vector at any alignment.

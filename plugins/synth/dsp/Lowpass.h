@@ -32,6 +32,9 @@ public:
 
     float getTargetCutoff() const { return targetCutoff; }
     float getTargetQ() const { return targetQ; }
+    // The arguments of the last set call: set with these again changes nothing.
+    float getLastArgumentCut() const { return lastArgumentCut; }
+    float getLastArgumentResonance() const { return lastArgumentResonance; }
 
 private:
     // The rare path, out of line.
@@ -110,7 +113,9 @@ struct LowpassGlide {
         const V smoothing = splat<V>(0.2f);
         const V c = (targetCutoff - cutoff) * smoothing + cutoff;
         const V k = (targetQ - q) * smoothing + q;
-        if (anyLane(dirty)) {
+        if (allLanes(dirty)) {
+            lowpass::coefficients(c, k, b1, a1, a2);
+        } else if (anyLane(dirty)) {
             V newB1, newA1, newA2;
             lowpass::coefficients(c, k, newB1, newA1, newA2);
             b1 = select(dirty, newB1, b1);
@@ -147,8 +152,7 @@ struct LowpassBiquad {
         y2 = keepIf(finite, y1);
         y = keepIf(finite, y);
         y1 = y;
-        y = select(y > splat<V>(1.0f), splat<V>(1.0f), y);
-        return select(y < splat<V>(-1.0f), splat<V>(-1.0f), y);
+        return clampUnit(y);
     }
 };
 

@@ -29,9 +29,11 @@ KIVO_LANES_INLINE void glideLanes(Lanes& l, const Slice& slice, int count, int f
     g.dirty = both(g.dirty, runs);
     for (int i = 0; i < count; ++i) {
         const M accepted = both(loadLanes<M>(slice.accepted[i] + first), runs);
-        targetCutoff = select(accepted, loadLanes<V>(slice.targetCutoff[i] + first), targetCutoff);
-        targetQ = select(accepted, loadLanes<V>(slice.targetQ[i] + first), targetQ);
-        g.dirty = g.dirty | accepted;
+        if (anyLane(accepted)) {
+            targetCutoff = select(accepted, loadLanes<V>(slice.targetCutoff[i] + first), targetCutoff);
+            targetQ = select(accepted, loadLanes<V>(slice.targetQ[i] + first), targetQ);
+            g.dirty = g.dirty | accepted;
+        }
         g.step(targetCutoff, targetQ);
         storeLanes(l.sliceB1[i] + first, g.b1);
         storeLanes(l.sliceA1[i] + first, g.a1);
@@ -114,7 +116,7 @@ __attribute__((target("avx"))) void runAvx(Lanes& lanes, Slice& slice, int count
 
 }  // namespace
 
-LowpassBank::LowpassBank() : lanes(), kernel(avxKernel() ? avxKernel() : baselineKernel())
+LowpassBank::LowpassBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel())
 {
     LowpassTarget target;
     LowpassGlide<float> glide;

@@ -24,13 +24,13 @@ KIVO_LANES_INLINE void sinCosHalfTurn(V w, V& sine, V& cosine)
     const float kThreeQuarterPi = 2.35619449f;
     const float kHalfPiHigh = 1.57079637f;     // pi/2 rounded to float ...
     const float kHalfPiLow = -4.37113900e-8f;  // ... and what that rounding left out
-    const float kPiHigh = 3.14159274f;
-    const float kPiLow = -8.74227800e-8f;
 
-    const auto nearPi = w >= splat<V>(kThreeQuarterPi);
-    const auto nearHalfPi = butNot(w >= splat<V>(kQuarterPi), nearPi);
-    const V d = select(nearPi, (w - splat<V>(kPiHigh)) - splat<V>(kPiLow),
-                       select(nearHalfPi, (w - splat<V>(kHalfPiHigh)) - splat<V>(kHalfPiLow), w));
+    using M = typename LaneTraits<V>::Mask;
+    const M nearPi = w >= splat<V>(kThreeQuarterPi);
+    const M nearHalfPi = butNot(w >= splat<V>(kQuarterPi), nearPi);
+    // d = w - k pi/2 with k = 0, 1 or 2; k times either part of pi/2 is exact.
+    const V k = keepIf(nearHalfPi, splat<V>(1.0f)) + keepIf(nearPi, splat<V>(2.0f));
+    const V d = (w - k * splat<V>(kHalfPiHigh)) - k * splat<V>(kHalfPiLow);
     const V z = d * d;
     const V sinD = ((splat<V>(-1.95039631e-4f) * z + splat<V>(8.33210095e-3f)) * z + splat<V>(-1.66666547e-1f)) *
                        z * d +
@@ -39,8 +39,8 @@ KIVO_LANES_INLINE void sinCosHalfTurn(V w, V& sine, V& cosine)
                        z * z -
                    splat<V>(0.5f) * z + splat<V>(1.0f);
     // sin w = sin d, cos d, -sin d and cos w = cos d, -sin d, -cos d near 0, pi/2 and pi.
-    sine = select(nearPi, -sinD, select(nearHalfPi, cosD, sinD));
-    cosine = select(nearPi, -cosD, select(nearHalfPi, -sinD, cosD));
+    sine = negateIf(nearPi, select(nearHalfPi, cosD, sinD));
+    cosine = negateIf(either(nearHalfPi, nearPi), select(nearHalfPi, sinD, cosD));
 }
 
 // b0 = b2 = b1 / 2 (exactly: halving commutes with rounding), so three numbers describe a set.

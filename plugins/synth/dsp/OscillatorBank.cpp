@@ -46,7 +46,7 @@ __attribute__((target("avx"))) void integrateAvx(OscillatorBank::Lanes& lanes, f
 
 }  // namespace
 
-OscillatorBank::OscillatorBank() : lanes(), kernel(avxKernel() ? avxKernel() : baselineKernel())
+OscillatorBank::OscillatorBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel())
 {
 }
 

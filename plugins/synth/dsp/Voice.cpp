@@ -137,45 +137,15 @@ void Voice::storeEnvelopes(int index, const EnvelopeBank& bank)
     bank.store(EnvelopeBank::kVoices + index, env[1].tickState());
 }
 
-void Voice::renderSlice(int index, long count, VoiceSlice& slice)
+void Voice::setFilterArguments(int index, int which, int sample, float cut, float res, VoiceSlice& slice)
 {
-    if (!active)
-        return;
-    const int n = static_cast<int>(count);
+    const int lane = which * VoiceSlice::kVoices + index;
+    const bool accepted = filter[which].set(cut, res) || primed[which];
+    primed[which] = false;
     LowpassBank::Slice& f = slice.filters;
-    const int lane2 = LowpassBank::kVoices + index;
-    for (int i = 0; i < n; ++i) {
-        const float e1 = slice.envelopes[i][index];
-        const float e2 = slice.envelopes[i][lane2];
-        const float m = e1 * envToFilter[0] + envToFilter[1] * e2;
-        const bool accepted1 = filter[0].set(m + cutoff[0], resonance[0]) || primed[0];
-        const bool accepted2 = filter[1].set(m + cutoff[1], resonance[1]) || primed[1];
-        primed[0] = primed[1] = false;
-        f.accepted[i][index] = accepted1 ? -1 : 0;
-        f.accepted[i][lane2] = accepted2 ? -1 : 0;
-        if (accepted1) {
-            f.targetCutoff[i][index] = filter[0].getTargetCutoff();
-            f.targetQ[i][index] = filter[0].getTargetQ();
-        }
-        if (accepted2) {
-            f.targetCutoff[i][lane2] = filter[1].getTargetCutoff();
-            f.targetQ[i][lane2] = filter[1].getTargetQ();
-        }
-        f.input[i][index] = slice.oscillators[i][lane2] * oscLevel[1] + slice.oscillators[i][index] * oscLevel[0];
-    }
-}
-
-void Voice::addOutput(int index, long count, const VoiceSlice& slice, float* __restrict out) const
-{
-    if (!active)
-        return;
-    const float a = (1.0f + filterBalance) * 0.5f;
-    const LowpassBank::Slice& f = slice.filters;
-    for (long i = 0; i < count; ++i) {
-        const float f1 = f.output[i][index];
-        const float f2 = f.output[i][LowpassBank::kVoices + index];
-        const float e1 = slice.envelopes[i][index];
-        const float e2 = slice.envelopes[i][LowpassBank::kVoices + index];
-        out[i] = out[i] + ((f2 - f1) * a + f1) * (e2 * envToVolume[1] + e1 * envToVolume[0]);
+    f.accepted[sample][lane] = accepted ? -1 : 0;
+    if (accepted) {
+        f.targetCutoff[sample][lane] = filter[which].getTargetCutoff();
+        f.targetQ[sample][lane] = filter[which].getTargetQ();
     }
 }

@@ -7,10 +7,10 @@
 // the next, and the work that chains from sample to sample running for all voices side by side:
 // the plug-in's OscillatorBank integrates the saws and pulses of all voices (readOscillators,
 // finishOscillators), its EnvelopeBank ticks their envelopes (loadEnvelopes, storeEnvelopes);
-// renderSlice runs the voice's filter targets and its mix into the slice's arrays (column
-// `index`, the voice's own); the plug-in's LowpassBank runs the per-sample half of both filters
-// of all voices at once; addOutput crossfades the filter outputs and adds them to the output
-// channel.
+// renderFilterInputs runs the voices' mixes and filter targets into the slice's arrays (column
+// `index` is voice index's own); the plug-in's LowpassBank runs the per-sample half of both
+// filters of all voices at once; addOutputs crossfades the filter outputs and adds them to the
+// output channel.
 //
 // Everything runs on the audio thread (note events, control updates every 32 samples, render),
 // except setSampleRate, which runs on the thread of the host's sample-rate call.
@@ -24,11 +24,32 @@
 #include "plugins/synth/dsp/OscillatorBank.h"
 
 // What the voices hand on for one slice of at most 32 samples: their oscillators' and
-// envelopes' outputs, and the filter bank's inputs and outputs.
+// envelopes' outputs, the filter bank's inputs and outputs, and the amounts the voices' own
+// per-sample steps read, one entry per voice (or per filter).
 struct VoiceSlice {
-    alignas(32) float oscillators[OscillatorBank::kMaxSlice][OscillatorBank::kLanes];
-    alignas(32) float envelopes[EnvelopeBank::kMaxSlice][EnvelopeBank::kLanes];
+    static constexpr int kVoices = LowpassBank::kVoices;
+    static constexpr int kMaxSlice = LowpassBank::kMaxSlice;
+
+    alignas(32) float oscillators[kMaxSlice][2 * kVoices];
+    alignas(32) float envelopes[kMaxSlice][2 * kVoices];
     LowpassBank::Slice filters;
+    alignas(32) float contributions[kMaxSlice][kVoices];
+
+    struct Amounts {
+        alignas(32) int32_t active[kVoices];  // -1 for a sounding voice
+        alignas(32) float envToFilter1[kVoices];
+        alignas(32) float envToFilter2[kVoices];
+        alignas(32) float cutoff[2 * kVoices];     // per filter
+        alignas(32) float resonance[2 * kVoices];  // per filter
+        // The arguments each filter's target last saw; NaN makes the next sample ask it.
+        alignas(32) float lastCut[2 * kVoices];
+        alignas(32) float lastResonance[2 * kVoices];
+        alignas(32) float level1[kVoices];
+        alignas(32) float level2[kVoices];
+        alignas(32) float fade[kVoices];  // share of filter 2, from the balance
+        alignas(32) float envToVolume1[kVoices];
+        alignas(32) float envToVolume2[kVoices];
+    } amounts;
 };
 
 class Voice {
@@ -57,13 +78,16 @@ public:
     // Envelope 1 and 2 into lanes index and 16 + index of the bank, and back after it ticked.
     void loadEnvelopes(int index, EnvelopeBank& bank);
     void storeEnvelopes(int index, const EnvelopeBank& bank);
-    // The voice's part of the next count samples (1..32), into column `index` of the slice: filter
-    // inputs and targets, from the oscillator and envelope outputs in the slice. An inactive voice
-    // writes nothing.
-    void renderSlice(int index, long count, VoiceSlice& slice);
-    // Adds the voice's filtered samples to out, once the filter bank has run over the slice; an
-    // inactive voice adds nothing.
-    void addOutput(int index, long count, const VoiceSlice& slice, float* __restrict out) const;
+    // For all voices side by side: the filter inputs (the oscillator mix) and filter targets of
+    // the next count samples (1..32), from the oscillator and envelope outputs in the slice.
+    // Inactive voices write nothing.
+    static void renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice);
+    // Once the filter bank has run over the slice: adds every active voice's crossfaded filter
+    // outputs times its amplitude to out, in voice order.
+    static void addOutputs(int count, VoiceSlice& slice, float* __restrict out);
+    // The filter target's answer to one sample's arguments (a slice's first answer also reports
+    // the constructor's priming), and the targets then in force, into the slice.
+    void setFilterArguments(int index, int which, int sample, float cut, float res, VoiceSlice& slice);
 
     void setEnvelope(int which, float attack, float decay, float sustain, float releaseTime)
     {
