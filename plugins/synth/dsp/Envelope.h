@@ -28,6 +28,7 @@ struct EnvelopeState {
     // without AVX2 compares eight floats in one instruction, but eight integers one by one.
     using I = std::conditional_t<LaneTraits<V>::kWidth == 1, int32_t, V>;
     enum Stage : int32_t { Attack = 0, Decay = 1, Sustain = 2, Release = 3, Idle = 4 };
+    static_assert(Attack == 0, "a restart clears the stage to the attack");
     static KIVO_LANES_INLINE I stageLanes(int32_t s)
     {
         if constexpr (std::is_same_v<I, int32_t>)
@@ -58,23 +59,25 @@ struct EnvelopeState {
         const M moving = either(either(inAttack, inDecay), inRelease);
         const M inIdle = notLane(either(moving, inSustain));
 
-        const V advanced =
-            position + select(inAttack, attackIncrement, select(inDecay, decayIncrement, keepIf(inRelease, releaseIncrement)));
+        // The masks of the stages exclude each other: merging what each keeps picks the value of
+        // the lane's own stage.
+        const V advanced = position + merge(merge(keepIf(inAttack, attackIncrement), keepIf(inDecay, decayIncrement)),
+                                            keepIf(inRelease, releaseIncrement));
         const M reached = both(moving, advanced >= one);
         // Attack: the position itself, 1 at its end. Decay: down to the sustain level. Release:
         // down from the sustain level to 0. Sustain: its level. Idle: 0.
-        const V slope = select(inAttack, advanced,
-                               select(inDecay, sustainLevel + (one - advanced) * (one - sustainLevel),
-                                      (one - advanced) * sustainLevel));
-        const V ending = select(inAttack, one, keepIf(inDecay, sustainLevel));
-        const V target = select(moving, select(reached, ending, slope), keepIf(inSustain, sustainLevel));
+        const V slope = merge(merge(keepIf(inAttack, advanced),
+                                    keepIf(inDecay, sustainLevel + (one - advanced) * (one - sustainLevel))),
+                              keepIf(inRelease, (one - advanced) * sustainLevel));
+        const V ending = merge(keepIf(inAttack, one), keepIf(inDecay, sustainLevel));
+        const V target = merge(keepIf(moving, select(reached, ending, slope)), keepIf(inSustain, sustainLevel));
 
         const M releases = butNot(inSustain, gate);
-        // A new gate restarts the attack from 0, the output jumping to 0 on this tick.
+        // A new gate restarts the attack (stage 0) from 0, the output jumping to 0 on this tick.
         const M restarts = both(inIdle, gate);
         const M nextStage = either(reached, releases);
         position = keepIf(notLane(either(nextStage, restarts)), advanced);
-        stage = select(restarts, stageLanes(Attack), stage + keepIf(nextStage, stageLanes(1)));
+        stage = keepIf(notLane(restarts), stage + keepIf(nextStage, stageLanes(1)));
 
         V out = keepIf(notLane(restarts), (output - target) * splat<V>(0.9f) + target);
         // A NaN or infinite sustain level or time (from out-of-range host values) would otherwise

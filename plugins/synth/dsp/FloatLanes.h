@@ -110,6 +110,25 @@ KIVO_LANES_INLINE V keepIf(M m, V a)
     return reinterpret_cast<V>(reinterpret_cast<M>(a) & m);
 }
 
+// The bits of a and b together: with values from keepIf under masks that exclude each other, the
+// one value whose mask is set (+0 where none is).
+KIVO_LANES_INLINE float merge(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    x |= y;
+    std::memcpy(&a, &x, sizeof a);
+    return a;
+}
+
+template <class V>
+KIVO_LANES_INLINE V merge(V a, V b)
+{
+    using M = typename LaneTraits<V>::Mask;
+    return reinterpret_cast<V>(reinterpret_cast<M>(a) | reinterpret_cast<M>(b));
+}
+
 // -a where m is set, else a.
 KIVO_LANES_INLINE float negateIf(bool m, float a)
 {

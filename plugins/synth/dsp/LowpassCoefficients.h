@@ -43,18 +43,21 @@ KIVO_LANES_INLINE void sinCosHalfTurn(V w, V& sine, V& cosine)
     cosine = negateIf(either(nearHalfPi, nearPi), select(nearHalfPi, sinD, cosD));
 }
 
-// b0 = b2 = b1 / 2 (exactly: halving commutes with rounding), so three numbers describe a set.
+// The set of alpha = sin w / q and v = 1 / (alpha + 1): b1 = (1 - cos w) v, b0 = b2 = b1 / 2
+// (exactly: halving commutes with rounding), a1 = 2 cos w v, a2 = (alpha - 1) v. With
+// r = 1 / (sin w + q) that is v = q r and a2 = (sin w - q) r: one division rather than two
+// dependent ones, the slowest operations here, for results within a rounding of the same.
 template <class V>
 KIVO_LANES_INLINE void coefficients(V cutoffHz, V q, V& b1, V& a1, V& a2)
 {
     const V w = splat<V>(0.00014247585f) * cutoffHz;  // 2 pi / 44,100
     V s, co;
     sinCosHalfTurn(w, s, co);
-    const V alpha = s / q;
-    const V v = splat<V>(1.0f) / (alpha + splat<V>(1.0f));
+    const V r = splat<V>(1.0f) / (s + q);
+    const V v = q * r;
     b1 = (splat<V>(1.0f) - co) * v;
     a1 = splat<V>(2.0f) * co * v;
-    a2 = (alpha - splat<V>(1.0f)) * v;
+    a2 = (s - q) * r;
 }
 
 }  // namespace lowpass

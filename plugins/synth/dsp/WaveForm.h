@@ -7,6 +7,7 @@
 // impulse, pulseWidth x period apart. Every impulse is heard 16 samples late (half the 32 taps).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "plugins/synth/dsp/IWaveForm.h"
@@ -58,8 +59,20 @@ public:
     void readImpulses(double* out, int stride, int count)
     {
         Clock clock = startClock();
-        for (int i = 0; i < count; ++i)
-            out[i * stride] = nextImpulse(clock);
+        for (int i = 0; i < count;) {
+            if (clock.samplesToImpulse <= 0) {
+                out[stride * i++] = nextImpulse(clock);
+                continue;
+            }
+            // Up to the next impulse the ring is only read and cleared.
+            const int run = static_cast<int>(std::min<int64_t>(count - i, clock.samplesToImpulse));
+            for (const int end = i + run; i < end; ++i) {
+                out[stride * i] = ring[clock.readIndex];
+                ring[clock.readIndex] = 0.0;
+                clock.readIndex = (clock.readIndex + 1) & 63;
+            }
+            clock.samplesToImpulse -= run;
+        }
         stopClock(clock);
     }
 
@@ -69,7 +82,15 @@ public:
     uint64_t getStepFraction(int i) const { return steps[i].fraction; }
     int32_t getStepSign(int i) const { return steps[i].sign; }
 
+    // The windowed-sinc impulse: phase[o][t] is tap t of the impulse that starts o 16ths of a
+    // sample late (entry o + 16 t of the interleaved table).
+    struct ImpulseTaps {
+        double phase[16][32];
+    };
+
 private:
+    static const ImpulseTaps* impulseTaps();
+
     struct Step {
         int64_t whole;
         uint64_t fraction;  // units of 2^-64 sample
@@ -114,7 +135,7 @@ private:
     int32_t stepSelect;
     double pulseIntegral;
     double output;
-    double table[512];
+    const ImpulseTaps* taps;  // the windowed-sinc impulse, shared by all waveforms
     double ring[64];
     double sampleRate;
     double frequency;
