@@ -84,6 +84,9 @@ private:
     void updateControls();
 
     VANTORE::IHost* host;
+    // The voices' side-by-side steps run the AVX kernels (chosen with the banks' when the
+    // plug-in is made).
+    bool avxKernels;
     NoteStack heldNotes;
     // Note number to the voice its latest note-on started; -1 for none. A fixed table rather
     // than a map, so a note-on never allocates on the audio thread.

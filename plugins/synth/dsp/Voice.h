@@ -80,11 +80,12 @@ public:
     void storeEnvelopes(int index, const EnvelopeBank& bank);
     // For all voices side by side: the filter inputs (the oscillator mix) and filter targets of
     // the next count samples (1..32), from the oscillator and envelope outputs in the slice.
-    // Inactive voices write nothing.
-    static void renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice);
+    // Inactive voices write nothing. avx: run the AVX kernel (only where the CPU has AVX),
+    // else the SSE2 one; both give the same bits.
+    static void renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice, bool avx);
     // Once the filter bank has run over the slice: adds every active voice's crossfaded filter
     // outputs times its amplitude to out, in voice order.
-    static void addOutputs(int count, VoiceSlice& slice, float* __restrict out);
+    static void addOutputs(int count, VoiceSlice& slice, float* __restrict out, bool avx);
     // The filter target's answer to one sample's arguments (a slice's first answer also reports
     // the constructor's priming), and the targets then in force, into the slice.
     void setFilterArguments(int index, int which, int sample, float cut, float res, VoiceSlice& slice);

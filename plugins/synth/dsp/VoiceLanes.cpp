@@ -8,7 +8,6 @@
 // asked with the same arguments it would change nothing. Every lane computes what one voice
 // computes alone, and the voices' outputs are added in voice order, so neither the instruction
 // set nor the number of sounding voices changes a bit of the result.
-#include "plugins/synth/dsp/CpuFeatures.h"
 #include "plugins/synth/dsp/FloatLanes.h"
 #include "plugins/synth/dsp/Voice.h"
 
@@ -125,7 +124,7 @@ __attribute__((target("avx"))) void outputsAvx(int count, VoiceSlice& slice, flo
 
 }  // namespace
 
-void Voice::renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice)
+void Voice::renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice, bool avx)
 {
     Amounts& a = slice.amounts;
     for (int v = 0; v < kVoices; ++v) {
@@ -147,11 +146,11 @@ void Voice::renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, 
             a.lastResonance[lane] = voice.filter[k].getLastArgumentResonance();
         }
     }
-    (useAvxKernels() ? filterInputsAvx : filterInputsBaseline)(voices, count, slice);
+    (avx ? filterInputsAvx : filterInputsBaseline)(voices, count, slice);
 }
 
-void Voice::addOutputs(int count, VoiceSlice& slice, float* __restrict out)
+void Voice::addOutputs(int count, VoiceSlice& slice, float* __restrict out, bool avx)
 {
     // The amounts were filled by renderFilterInputs for this slice.
-    (useAvxKernels() ? outputsAvx : outputsBaseline)(count, slice, out);
+    (avx ? outputsAvx : outputsBaseline)(count, slice, out);
 }

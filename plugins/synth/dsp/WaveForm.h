@@ -64,13 +64,16 @@ public:
                 out[stride * i++] = nextImpulse(clock);
                 continue;
             }
-            // Up to the next impulse the ring is only read and cleared.
-            const int run = static_cast<int>(std::min<int64_t>(count - i, clock.samplesToImpulse));
-            for (const int end = i + run; i < end; ++i) {
-                out[stride * i] = ring[clock.readIndex];
-                ring[clock.readIndex] = 0.0;
-                clock.readIndex = (clock.readIndex + 1) & 63;
-            }
+            // Up to the next impulse the ring is only read and cleared, in runs that end where
+            // it wraps.
+            const int run = static_cast<int>(
+                std::min<int64_t>({count - i, clock.samplesToImpulse, static_cast<int64_t>(64 - clock.readIndex)}));
+            double* cells = ring + clock.readIndex;
+            for (int k = 0; k < run; ++k)
+                out[stride * (i + k)] = cells[k];
+            std::fill(cells, cells + run, 0.0);
+            i += run;
+            clock.readIndex = (clock.readIndex + run) & 63;
             clock.samplesToImpulse -= run;
         }
         stopClock(clock);
