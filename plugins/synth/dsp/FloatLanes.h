@@ -61,11 +61,6 @@ KIVO_LANES_INLINE V splat(float x)
         return V{} + x;
 }
 
-KIVO_LANES_INLINE int32_t select(bool m, int32_t a, int32_t b)
-{
-    return m ? a : b;
-}
-
 KIVO_LANES_INLINE float select(bool m, float a, float b)
 {
     return m ? a : b;
@@ -89,7 +84,6 @@ KIVO_LANES_INLINE Mask4 select(Mask4 m, Mask4 a, Mask4 b)
 {
     return (a & m) | (b & ~m);
 }
-
 
 // a where m is set, else +0.
 KIVO_LANES_INLINE float keepIf(bool m, float a)
