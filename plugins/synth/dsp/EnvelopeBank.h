@@ -14,13 +14,10 @@
 #include <cstdint>
 
 #include "plugins/synth/dsp/Envelope.h"
+#include "plugins/synth/dsp/LaneLayout.h"
 
-class EnvelopeBank {
+class EnvelopeBank : public LaneLayout {
 public:
-    static constexpr int kVoices = 16;
-    static constexpr int kLanes = 2 * kVoices;
-    static constexpr int kMaxSlice = 32;
-
     // EnvelopeState's fields, one array each.
     struct Lanes {
         alignas(32) float attackIncrement[kLanes];

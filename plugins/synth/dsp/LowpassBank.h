@@ -19,14 +19,11 @@
 
 #include <cstdint>
 
+#include "plugins/synth/dsp/LaneLayout.h"
 #include "plugins/synth/dsp/Lowpass.h"
 
-class LowpassBank {
+class LowpassBank : public LaneLayout {
 public:
-    static constexpr int kVoices = 16;
-    static constexpr int kLanes = 2 * kVoices;
-    static constexpr int kMaxSlice = 32;
-
     struct Slice {
         alignas(32) float input[kMaxSlice][kVoices];  // a voice's mix, the input of both its filters
         alignas(32) int32_t accepted[kMaxSlice][kLanes];  // -1: new targets from this sample on

@@ -13,14 +13,11 @@
 // computed on stale values and not read. Nothing allocates; everything runs on the audio thread.
 #pragma once
 
+#include "plugins/synth/dsp/LaneLayout.h"
 #include "plugins/synth/dsp/WaveForm.h"
 
-class OscillatorBank {
+class OscillatorBank : public LaneLayout {
 public:
-    static constexpr int kVoices = 16;
-    static constexpr int kLanes = 2 * kVoices;
-    static constexpr int kMaxSlice = 32;
-
     struct Lanes {
         alignas(32) double output[kLanes];
         alignas(32) double leak[kLanes];

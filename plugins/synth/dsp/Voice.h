@@ -26,10 +26,7 @@
 // What the voices hand on for one slice of at most 32 samples: their oscillators' and
 // envelopes' outputs, the filter bank's inputs and outputs, and the amounts the voices' own
 // per-sample steps read, one entry per voice (or per filter).
-struct VoiceSlice {
-    static constexpr int kVoices = LowpassBank::kVoices;
-    static constexpr int kMaxSlice = LowpassBank::kMaxSlice;
-
+struct VoiceSlice : LaneLayout {
     alignas(32) float oscillators[kMaxSlice][2 * kVoices];
     alignas(32) float envelopes[kMaxSlice][2 * kVoices];
     LowpassBank::Slice filters;
