@@ -5,12 +5,15 @@
 // same notes in the same test host in the same run, on its own default patch and on a heavy one
 // (both oscillators, resonant filter with envelope and LFO, reverb, distortion).
 //
-// Printed per subject: process CPU seconds (all threads, so a plug-in's helper threads count),
-// nanoseconds per voice-sample (CPU / (16 voices x frames)), the real-time factor (audio
-// seconds per CPU second) and the ratio to amsynth on the same kind of patch. Every subject runs
-// kRounds times, interleaved; the best round counts.
+// Printed per subject, for the best and the median round: process CPU seconds (all threads, so a
+// plug-in's helper threads count), nanoseconds per voice-sample (CPU / (16 voices x frames)), the
+// real-time factor (audio seconds per CPU second) and the ratio to amsynth on the same kind of
+// patch (best against best, median against median). Every subject runs kRounds times,
+// interleaved, so a burst of load from elsewhere hits all of them alike; the machine's load
+// average before and after the run is printed with the table.
 //
 //   synth_bench [amsynth_vst.so]
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "tests/host/TestHost.h"
+#include "tests/synth/SynthPatches.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ constexpr int kBlock = 512;
 constexpr int kSeconds = 20;
 constexpr int kFrames = kSeconds * 44100;
 constexpr int kVoices = 16;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 double processCpuSeconds()
 {
@@ -49,16 +53,7 @@ int parameterIndex(testhost::PluginInstance& fx, const std::string& name)
     return -1;
 }
 
-using Patch = std::vector<std::pair<const char*, float>>;
-
-// KivoFelmar, normalised values by parameter name.
-const Patch kFelmarHeavy = {
-    {"Osc1.Shape", 0.5f},   {"Osc2.Shape", 1.0f},    {"Osc2.Vol", 0.5f},     {"Osc2.Pitch", 31.0f / 48.0f},
-    {"Flt1.Cut", 0.3f},     {"Flt1.Res", 0.6f},      {"Flt2.Cut", 0.6f},     {"Flt2.Res", 0.3f},
-    {"Flt.Balance", 0.5f},  {"Eg1.ToFlt", 0.7f},     {"Eg2.ToFlt", 0.6f},    {"Eg2.ToVol", 0.75f},
-    {"Eg1.Attack", 0.1f},   {"Eg1.Decay", 0.5f},     {"Eg1.Sustain", 0.5f},  {"Lfo1.Shape", 0.3f},
-    {"Lfo1.Clock", 0.66f},  {"Lfo1.ToFilter", 0.3f}, {"Lfo1.ToPitch", 0.55f},
-};
+using Patch = synthtest::NamedPatch;
 
 const Patch kAmsynthHeavy = {
     {"osc1_waveform", 0.25f},    {"osc_mix", 0.5f},          {"filter_resonance", 0.5f},
@@ -72,7 +67,7 @@ struct Subject {
     std::string label;
     testhost::PluginLibrary* library;
     const Patch* patch;  // null: the plug-in's default patch
-    double bestCpu = 1e300;
+    std::vector<double> cpu = {};  // one entry per round
     double rms = 0.0;
     double tailRms = 0.0;
     bool ok = false;
@@ -139,6 +134,28 @@ std::string amsynthPolyphony()
     return "not set (amsynth's built-in default)";
 }
 
+double bestOf(std::vector<double> v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+std::string loadAverage()
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "unknown";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -157,9 +174,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "amsynth not loaded (%s); install Debian's amsynth for the comparison\n",
                      peerPath.empty() ? "not found at configure time" : error.c_str());
 
+    const std::string loadBefore = loadAverage();
     std::vector<Subject> subjects;
     subjects.push_back({"KivoFelmar default", felmar.get(), nullptr});
-    subjects.push_back({"KivoFelmar heavy", felmar.get(), &kFelmarHeavy});
+    subjects.push_back({"KivoFelmar heavy", felmar.get(), &synthtest::kHeavyPatch});
     if (amsynth) {
         subjects.push_back({"amsynth default", amsynth.get(), nullptr});
         subjects.push_back({"amsynth heavy", amsynth.get(), &kAmsynthHeavy});
@@ -170,17 +188,19 @@ int main(int argc, char** argv)
             const double cpu = renderOnce(s);
             if (cpu >= 0.0) {
                 s.ok = true;
-                s.bestCpu = std::min(s.bestCpu, cpu);
+                s.cpu.push_back(cpu);
             }
         }
     }
 
-    std::printf("%d-note chord held for %d s at %.0f Hz, %d-frame blocks, best of %d rounds\n", kVoices,
+    std::printf("%d-note chord held for %d s at %.0f Hz, %d-frame blocks, %d interleaved rounds\n", kVoices,
                 kSeconds, kSampleRate, kBlock, kRounds);
+    std::printf("load average (1, 5, 15 min): before %s, after %s\n", loadBefore.c_str(), loadAverage().c_str());
     if (amsynth)
         std::printf("amsynth: %s, polyphony from ~/.config/amsynth/config: %s\n", peerPath.c_str(),
                     amsynthPolyphony().c_str());
-    std::printf("\n| subject | CPU s | ns per voice-sample | real-time factor | CPU vs amsynth | output RMS (last 1 s) |\n");
+    std::printf("\n| subject | CPU s best / median | ns per voice-sample best / median | real-time factor best / median "
+                "| CPU vs amsynth best / median | output RMS (last 1 s) |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (size_t i = 0; i < subjects.size(); ++i) {
         const Subject& s = subjects[i];
@@ -188,17 +208,19 @@ int main(int argc, char** argv)
             std::printf("| %s | failed | | | | |\n", s.label.c_str());
             continue;
         }
-        const double nsPerVoiceSample = s.bestCpu * 1e9 / (static_cast<double>(kVoices) * kFrames);
-        const double realTime = kSeconds / s.bestCpu;
+        const double best = bestOf(s.cpu), median = medianOf(s.cpu);
+        const double voiceSamples = static_cast<double>(kVoices) * kFrames;
         std::string ratio = "-";
         // KivoFelmar default against amsynth default, heavy against heavy.
         if (i < 2 && subjects.size() == 4 && subjects[i + 2].ok) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f", s.bestCpu / subjects[i + 2].bestCpu);
+            const Subject& peer = subjects[i + 2];
+            char text[48];
+            std::snprintf(text, sizeof text, "%.2f / %.2f", best / bestOf(peer.cpu), median / medianOf(peer.cpu));
             ratio = text;
         }
-        std::printf("| %s | %.3f | %.1f | %.0f | %s | %.3f (%.3f) |\n", s.label.c_str(), s.bestCpu,
-                    nsPerVoiceSample, realTime, ratio.c_str(), s.rms, s.tailRms);
+        std::printf("| %s | %.3f / %.3f | %.1f / %.1f | %.0f / %.0f | %s | %.3f (%.3f) |\n", s.label.c_str(), best,
+                    median, best * 1e9 / voiceSamples, median * 1e9 / voiceSamples, kSeconds / best,
+                    kSeconds / median, ratio.c_str(), s.rms, s.tailRms);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plugins/synth/FelmarControl.h"
+#include "plugins/synth/dsp/CpuFeatures.h"
 #include "plugins/synth/dsp/DenormalGuard.h"
 
 using felmar::kParameters;
@@ -23,7 +24,7 @@ bool validNote(int note)
 
 }  // namespace
 
-FelmarPlugin::FelmarPlugin(VANTORE::IHost* hostIn) : host(hostIn)
+FelmarPlugin::FelmarPlugin(VANTORE::IHost* hostIn) : host(hostIn), avxKernels(useAvxKernels())
 {
     std::fill(noteToVoice, noteToVoice + 128, -1);
     for (const felmar::ParameterDescriptor& d : kParameters)
@@ -184,8 +185,30 @@ void FelmarPlugin::renderSlice(float* left, float* right, long count, bool contr
     std::fill(right, right + count, 0.0f);
     for (long i = 0; i < count; ++i)
         lfos[0].process(1.0f);
-    for (Voice& v : voices)
-        v.render(left, count);
+    // The voices' work runs for all sounding voices side by side, step by step: oscillators and
+    // envelopes; mixes and filter targets; both filters; then each voice's share of the output,
+    // added in voice order.
+    bool active[kNumVoices];
+    alignas(32) int32_t activeEnvelopes[EnvelopeBank::kLanes];
+    for (int v = 0; v < kNumVoices; ++v) {
+        active[v] = voices[v].isActive();
+        activeEnvelopes[v] = activeEnvelopes[kNumVoices + v] = active[v] ? -1 : 0;
+        if (active[v]) {
+            voices[v].readOscillators(v, count, oscillators);
+            voices[v].loadEnvelopes(v, envelopes);
+        }
+    }
+    oscillators.integrate(slice.oscillators, static_cast<int>(count));
+    envelopes.tick(slice.envelopes, static_cast<int>(count), activeEnvelopes);
+    for (int v = 0; v < kNumVoices; ++v) {
+        if (!active[v])
+            continue;
+        voices[v].finishOscillators(v, count, oscillators, slice);
+        voices[v].storeEnvelopes(v, envelopes);
+    }
+    Voice::renderFilterInputs(voices, static_cast<int>(count), slice, avxKernels);
+    filters.process(slice.filters, static_cast<int>(count), active);
+    Voice::addOutputs(static_cast<int>(count), slice, left, avxKernels);
     for (long i = 0; i < count; ++i)
         left[i] = left[i] + delay.process(left[i] * controlDelaySend);
     for (long i = 0; i < count; ++i)

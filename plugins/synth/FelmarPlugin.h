@@ -84,11 +84,21 @@ private:
     void updateControls();
 
     VANTORE::IHost* host;
+    // The voices' side-by-side steps run the AVX kernels (chosen with the banks' when the
+    // plug-in is made).
+    bool avxKernels;
     NoteStack heldNotes;
     // Note number to the voice its latest note-on started; -1 for none. A fixed table rather
     // than a map, so a note-on never allocates on the audio thread.
     int noteToVoice[128];
     Voice voices[kNumVoices];
+    // The voices' oscillator integrators and envelopes run side by side, the per-sample half of
+    // their filters, and the arrays a slice passes between them (members, so rendering allocates
+    // nothing).
+    OscillatorBank oscillators;
+    EnvelopeBank envelopes;
+    LowpassBank filters;
+    VoiceSlice slice{};
     float sampleRate = 44100.0f;
     float tempo = 145.0f;
     int samplesToControl = 0;

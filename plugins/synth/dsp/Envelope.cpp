@@ -20,28 +20,28 @@ void updateTime(float value, float& time, float& increment)
 void Envelope::reset()
 {
     attackTime = 0.01f;
-    attackIncrement = kTick / 0.01f;
     decayTime = 0.01f;
-    decayIncrement = kTick / 0.01f;
-    sustainLevel = 0.3f;
     releaseTime = 0.1f;
-    releaseIncrement = kTick / 0.1f;
-    output = 0.0f;
-    gate = false;
-    stage = Idle;
-    position = 0.0f;
+    state.attackIncrement = kTick / 0.01f;
+    state.decayIncrement = kTick / 0.01f;
+    state.releaseIncrement = kTick / 0.1f;
+    state.sustainLevel = 0.3f;
+    state.output = 0.0f;
+    state.gate = false;
+    state.stage = Idle;
+    state.position = 0.0f;
 }
 
 void Envelope::gateOn()
 {
-    stage = Idle;
-    gate = true;
+    state.stage = Idle;
+    state.gate = true;
 }
 
 void Envelope::setTimes(float attack, float decay, float sustain, float release)
 {
-    updateTime(attack, attackTime, attackIncrement);
-    updateTime(decay, decayTime, decayIncrement);
-    updateTime(release, releaseTime, releaseIncrement);
-    sustainLevel = sustain;
+    updateTime(attack, attackTime, state.attackIncrement);
+    updateTime(decay, decayTime, state.decayIncrement);
+    updateTime(release, releaseTime, state.releaseIncrement);
+    state.sustainLevel = sustain;
 }

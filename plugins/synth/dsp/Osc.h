@@ -34,6 +34,24 @@ public:
         return sine.process(input);
     }
 
+    // [audio thread] The selected waveform's next count samples.
+    void render(float* out, int count)
+    {
+        if (current == &saw)
+            saw.render(out, count);
+        else if (current == &pulse)
+            pulse.render(out, count);
+        else
+            sine.render(out, count);
+    }
+
+    // [audio thread] The selected waveform when it is a saw or a pulse, which an OscillatorBank
+    // integrates; null for the sine.
+    WaveForm* integratingWaveform()
+    {
+        return current == &saw ? &saw : current == &pulse ? &pulse : nullptr;
+    }
+
     int getSelected() const { return current == &sine ? Sine : current == &pulse ? Pulse : SawTooth; }
 
 private:

@@ -12,7 +12,14 @@ public:
 
     // [audio thread] The phase advances first: the first sample after reset is
     // sin(2 pi f / rate).
-    float process(float input) override;
+    float process(float) override
+    {
+        float sample;
+        render(&sample, 1);
+        return sample;
+    }
+    // [audio thread] The next count samples, as count calls of process would give them.
+    void render(float* out, int count);
     // [host thread of the sample-rate call]
     void setSampleRate(float rate) override { samplePeriod = 1.0 / static_cast<double>(rate); }
     // [audio thread]
@@ -26,9 +33,13 @@ private:
     double samplePeriod = 1.0 / 44100.0;
 };
 
-inline float SineWaveForm::process(float)
+inline void SineWaveForm::render(float* out, int count)
 {
-    phase = frequency * samplePeriod * 6.283185307179586 + phase;
-    phase = wrapPhase(phase);
-    return static_cast<float>(std::sin(phase));
+    double p = phase;
+    for (int i = 0; i < count; ++i) {
+        p = frequency * samplePeriod * 6.283185307179586 + p;
+        p = wrapPhase(p);
+        out[i] = static_cast<float>(std::sin(p));
+    }
+    phase = p;
 }

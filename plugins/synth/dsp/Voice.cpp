@@ -11,10 +11,21 @@ constexpr double k12OverLn2 = 17.31234049066756;
 
 Voice::Voice()
 {
-    for (Lowpass& f : filter) {
+    for (LowpassTarget& f : filter) {
         f.reset();
-        f.setCutoffResonance(50.0f, 0.0f);
+        f.set(50.0f, 0.0f);
     }
+}
+
+float Voice::OscPitch::frequency(float semitones, float logBase)
+{
+    // Without pitch modulation the pitch is the same at every control update.
+    if (semitones != lastSemitones || logBase != lastLogBase) {
+        lastSemitones = semitones;
+        lastLogBase = logBase;
+        lastFrequency = static_cast<float>(std::exp(semitones * kLn2Over12 + logBase));
+    }
+    return lastFrequency;
 }
 
 void Voice::setSampleRate(float rate)
@@ -77,30 +88,64 @@ void Voice::updateControl(float lfoPitch)
                      e2 * envToPitch[1];
     const float s2 = glide + pitchOffset[1] + 2.0f * bend + lfoPitch + e1 * envToPitch[0] +
                      e2 * envToPitch[1];
-    osc[0].setFrequency(static_cast<float>(std::exp(s1 * kLn2Over12 + logFrequency)));
-    osc[1].setFrequency(static_cast<float>(std::exp(s2 * kLn2Over12 + logFrequency)));
-    glide = static_cast<float>(std::exp(-static_cast<double>(portamento)) * glide);
+    osc[0].setFrequency(pitch[0].frequency(s1, logFrequency));
+    osc[1].setFrequency(pitch[1].frequency(s2, logFrequency));
+    // Once the glide has decayed to 0 it stays there (0 times any factor, or NaN, which the
+    // guard below turns into 0).
+    if (glide != 0.0f)
+        glide = static_cast<float>(std::exp(-static_cast<double>(portamento)) * glide);
     // A NaN portamento (from a NaN "Porta") would keep the glide NaN for the voice's whole life.
     if (!std::isfinite(glide))
         glide = 0.0f;
 }
 
-void Voice::render(float* __restrict out, long count)
+void Voice::readOscillators(int index, long count, OscillatorBank& bank)
 {
-    if (!active)
-        return;
-    const float a = (1.0f + filterBalance) * 0.5f;
-    for (long i = 0; i < count; ++i) {
-        const float e1 = env[0].next();
-        const float e2 = env[1].next();
-        const float m = e1 * envToFilter[0] + envToFilter[1] * e2;
-        filter[0].setCutoffResonance(m + cutoff[0], resonance[0]);
-        filter[1].setCutoffResonance(m + cutoff[1], resonance[1]);
-        const float o1 = osc[0].process(0.0f) * oscLevel[0];
-        const float o2 = osc[1].process(0.0f) * oscLevel[1];
-        const float mix = o2 + o1;
-        const float f1 = filter[0].process(mix);
-        const float f2 = filter[1].process(mix);
-        out[i] = out[i] + ((f2 - f1) * a + f1) * (e2 * envToVolume[1] + e1 * envToVolume[0]);
+    for (int k = 0; k < 2; ++k) {
+        if (WaveForm* w = osc[k].integratingWaveform()) {
+            const int lane = k * OscillatorBank::kVoices + index;
+            w->readImpulses(bank.impulsesOf(lane), OscillatorBank::kLanes, static_cast<int>(count));
+            bank.load(lane, w->integrator());
+        }
+    }
+}
+
+void Voice::finishOscillators(int index, long count, const OscillatorBank& bank, VoiceSlice& slice)
+{
+    for (int k = 0; k < 2; ++k) {
+        const int lane = k * OscillatorBank::kVoices + index;
+        if (WaveForm* w = osc[k].integratingWaveform()) {
+            w->setIntegratorOutput(bank.outputOf(lane));
+        } else {
+            float sine[OscillatorBank::kMaxSlice];
+            osc[k].render(sine, static_cast<int>(count));
+            for (long i = 0; i < count; ++i)
+                slice.oscillators[i][lane] = sine[i];
+        }
+    }
+}
+
+void Voice::loadEnvelopes(int index, EnvelopeBank& bank)
+{
+    bank.load(index, env[0].tickState());
+    bank.load(EnvelopeBank::kVoices + index, env[1].tickState());
+}
+
+void Voice::storeEnvelopes(int index, const EnvelopeBank& bank)
+{
+    bank.store(index, env[0].tickState());
+    bank.store(EnvelopeBank::kVoices + index, env[1].tickState());
+}
+
+void Voice::setFilterArguments(int index, int which, int sample, float cut, float res, VoiceSlice& slice)
+{
+    const int lane = which * VoiceSlice::kVoices + index;
+    const bool accepted = filter[which].set(cut, res) || primed[which];
+    primed[which] = false;
+    LowpassBank::Slice& f = slice.filters;
+    f.accepted[sample][lane] = accepted ? -1 : 0;
+    if (accepted) {
+        f.targetCutoff[sample][lane] = filter[which].getTargetCutoff();
+        f.targetQ[sample][lane] = filter[which].getTargetQ();
     }
 }

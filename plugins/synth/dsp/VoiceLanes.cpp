@@ -1,0 +1,156 @@
+// The voices' own per-sample steps around the filter bank, for all voices side by side: before
+// it, each voice's oscillator mix and the arguments of its filter targets; after it, the
+// crossfade of its two filters times its amplitude. Lane v of a register is voice v (and for the
+// filters lane 16 + v is filter 2 of voice v, as in the banks).
+//
+// A filter target is asked only on the samples where its arguments differ from the last ones it
+// saw (mostly the first sample of a slice, or every sample while an envelope sweeps the cutoff):
+// asked with the same arguments it would change nothing. Every lane computes what one voice
+// computes alone, and the voices' outputs are added in voice order, so neither the instruction
+// set nor the number of sounding voices changes a bit of the result.
+#include "plugins/synth/dsp/FloatLanes.h"
+#include "plugins/synth/dsp/Voice.h"
+
+#pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
+
+namespace {
+
+constexpr int kVoices = VoiceSlice::kVoices;
+using Amounts = VoiceSlice::Amounts;
+
+template <class V>
+KIVO_LANES_INLINE void filterInputLanes(Voice* voices, int count, VoiceSlice& slice)
+{
+    using M = typename LaneTraits<V>::Mask;
+    constexpr int kWidth = LaneTraits<V>::kWidth;
+    Amounts& a = slice.amounts;
+    LowpassBank::Slice& f = slice.filters;
+    for (int first = 0; first < kVoices; first += kWidth) {
+        const int second = kVoices + first;
+        const M active = loadLanes<M>(a.active + first);
+        if (!anyLane(active))
+            continue;
+        const V toFilter1 = loadLanes<V>(a.envToFilter1 + first);
+        const V toFilter2 = loadLanes<V>(a.envToFilter2 + first);
+        const V cutoff1 = loadLanes<V>(a.cutoff + first);
+        const V cutoff2 = loadLanes<V>(a.cutoff + second);
+        const V res1 = loadLanes<V>(a.resonance + first);
+        const V res2 = loadLanes<V>(a.resonance + second);
+        const V level1 = loadLanes<V>(a.level1 + first);
+        const V level2 = loadLanes<V>(a.level2 + first);
+        V lastCut1 = loadLanes<V>(a.lastCut + first);
+        V lastCut2 = loadLanes<V>(a.lastCut + second);
+        // Resonance changes only with a control update: once asked, a target has seen this one.
+        M sameRes1 = res1 == loadLanes<V>(a.lastResonance + first);
+        M sameRes2 = res2 == loadLanes<V>(a.lastResonance + second);
+        for (int i = 0; i < count; ++i) {
+            const V e1 = loadLanes<V>(slice.envelopes[i] + first);
+            const V e2 = loadLanes<V>(slice.envelopes[i] + second);
+            const V m = e1 * toFilter1 + toFilter2 * e2;
+            const V cut1 = m + cutoff1;
+            const V cut2 = m + cutoff2;
+            const M asks1 = butNot(active, both(cut1 == lastCut1, sameRes1));
+            const M asks2 = butNot(active, both(cut2 == lastCut2, sameRes2));
+            storeLanes(f.accepted[i] + first, M{});
+            storeLanes(f.accepted[i] + second, M{});
+            if (anyLane(either(asks1, asks2))) {
+                for (int j = 0; j < kWidth; ++j) {
+                    if (asks1[j])
+                        voices[first + j].setFilterArguments(first + j, 0, i, cut1[j], res1[j], slice);
+                    if (asks2[j])
+                        voices[first + j].setFilterArguments(first + j, 1, i, cut2[j], res2[j], slice);
+                }
+                lastCut1 = select(asks1, cut1, lastCut1);
+                lastCut2 = select(asks2, cut2, lastCut2);
+                sameRes1 = either(sameRes1, asks1);
+                sameRes2 = either(sameRes2, asks2);
+            }
+            const V o1 = loadLanes<V>(slice.oscillators[i] + first);
+            const V o2 = loadLanes<V>(slice.oscillators[i] + second);
+            storeLanes(f.input[i] + first, o2 * level2 + o1 * level1);
+        }
+    }
+}
+
+template <class V>
+KIVO_LANES_INLINE void outputLanes(int count, VoiceSlice& slice, float* __restrict out)
+{
+    using M = typename LaneTraits<V>::Mask;
+    constexpr int kWidth = LaneTraits<V>::kWidth;
+    const Amounts& a = slice.amounts;
+    const LowpassBank::Slice& f = slice.filters;
+    for (int first = 0; first < kVoices; first += kWidth) {
+        const int second = kVoices + first;
+        const M active = loadLanes<M>(a.active + first);
+        const V fade = loadLanes<V>(a.fade + first);
+        const V toVolume1 = loadLanes<V>(a.envToVolume1 + first);
+        const V toVolume2 = loadLanes<V>(a.envToVolume2 + first);
+        for (int i = 0; i < count; ++i) {
+            const V f1 = loadLanes<V>(f.output[i] + first);
+            const V f2 = loadLanes<V>(f.output[i] + second);
+            const V e1 = loadLanes<V>(slice.envelopes[i] + first);
+            const V e2 = loadLanes<V>(slice.envelopes[i] + second);
+            // Silent voices add +0, which changes no sum.
+            storeLanes(slice.contributions[i] + first, keepIf(active, ((f2 - f1) * fade + f1) * (e2 * toVolume2 + e1 * toVolume1)));
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        float sum = out[i];
+        for (int v = 0; v < kVoices; ++v)
+            sum = sum + slice.contributions[i][v];
+        out[i] = sum;
+    }
+}
+
+void filterInputsBaseline(Voice* voices, int count, VoiceSlice& slice)
+{
+    filterInputLanes<Float4>(voices, count, slice);
+}
+
+__attribute__((target("avx"))) void filterInputsAvx(Voice* voices, int count, VoiceSlice& slice)
+{
+    filterInputLanes<Float8>(voices, count, slice);
+}
+
+void outputsBaseline(int count, VoiceSlice& slice, float* __restrict out)
+{
+    outputLanes<Float4>(count, slice, out);
+}
+
+__attribute__((target("avx"))) void outputsAvx(int count, VoiceSlice& slice, float* __restrict out)
+{
+    outputLanes<Float8>(count, slice, out);
+}
+
+}  // namespace
+
+void Voice::renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice, bool avx)
+{
+    Amounts& a = slice.amounts;
+    for (int v = 0; v < kVoices; ++v) {
+        const Voice& voice = voices[v];
+        a.active[v] = voice.active ? -1 : 0;
+        a.envToFilter1[v] = voice.envToFilter[0];
+        a.envToFilter2[v] = voice.envToFilter[1];
+        a.level1[v] = voice.oscLevel[0];
+        a.level2[v] = voice.oscLevel[1];
+        a.fade[v] = (1.0f + voice.filterBalance) * 0.5f;
+        a.envToVolume1[v] = voice.envToVolume[0];
+        a.envToVolume2[v] = voice.envToVolume[1];
+        for (int k = 0; k < 2; ++k) {
+            const int lane = k * kVoices + v;
+            a.cutoff[lane] = voice.cutoff[k];
+            a.resonance[lane] = voice.resonance[k];
+            // A primed filter must be asked on its first sample, whatever the arguments.
+            a.lastCut[lane] = voice.primed[k] ? __builtin_nanf("") : voice.filter[k].getLastArgumentCut();
+            a.lastResonance[lane] = voice.filter[k].getLastArgumentResonance();
+        }
+    }
+    (avx ? filterInputsAvx : filterInputsBaseline)(voices, count, slice);
+}
+
+void Voice::addOutputs(int count, VoiceSlice& slice, float* __restrict out, bool avx)
+{
+    // The amounts were filled by renderFilterInputs for this slice.
+    (avx ? outputsAvx : outputsBaseline)(count, slice, out);
+}
