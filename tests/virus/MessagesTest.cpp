@@ -61,7 +61,7 @@ TEST(VirusMessages, RecognisersNeedTheHeaderAndTheBytesTheyRead)
         const char* label;
         Bytes message;
         bool virus, dump, change;
-        VirusParameterChange expected;
+        virus::VirusParameterChange expected;
     };
     const Case cases[] = {
         {"header alone", {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10}, false, false, false, {}},
@@ -79,7 +79,7 @@ TEST(VirusMessages, RecognisersNeedTheHeaderAndTheBytesTheyRead)
     for (const Case& c : cases) {
         EXPECT_EQ(isVirusSysex(c.message.data(), c.message.size()), c.virus) << c.label;
         EXPECT_EQ(isSingleDump(c.message.data(), c.message.size()), c.dump) << c.label;
-        VirusParameterChange change;
+        virus::VirusParameterChange change;
         EXPECT_EQ(parseParameterChange(c.message.data(), c.message.size(), change), c.change) << c.label;
         if (c.change) {
             EXPECT_EQ(change.part, c.expected.part) << c.label;
