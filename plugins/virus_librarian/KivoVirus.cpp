@@ -173,12 +173,12 @@ void KivoVirus::refreshAllEditors()
     editors->refreshLater();
 }
 
-void KivoVirus::registerEditor(LibrarianWindow* editor)
+void KivoVirus::registerEditor(librarian::LibrarianWindow* editor)
 {
     editors->add(editor);
 }
 
-void KivoVirus::unregisterEditor(LibrarianWindow* editor)
+void KivoVirus::unregisterEditor(librarian::LibrarianWindow* editor)
 {
     editors->remove(editor);
 }

@@ -162,7 +162,7 @@ int KivoVirusTi::toSevenBit(float value)
 
 void KivoVirusTi::setParameterInternal(int index, bool sendToSynth, bool automateHost, float value)
 {
-    if (index < 0 || index >= kVirusParameterCount)
+    if (index < 0 || index >= remote_editor::kVirusParameterCount)
         return;
     const juce::ScopedLock held(lock);
     const float old = params[index].load(std::memory_order_relaxed);
@@ -215,7 +215,7 @@ void KivoVirusTi::patchReceived(int part, const VirusPatch& patch)
     // The received record, not currentPatch, is read, row by row without holding `lock` between
     // rows: every value reaches the host in table order and none goes back to the synthesizer.
     const size_t size = patch.sysex.size();
-    for (int i = 0; i < kVirusParameterCount; ++i) {
+    for (int i = 0; i < remote_editor::kVirusParameterCount; ++i) {
         const VirusParameter& row = virusParameters[i];
         const size_t pos = static_cast<size_t>(row.dumpPosition());
         if (pos < size) {

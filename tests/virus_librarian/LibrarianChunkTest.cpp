@@ -4,7 +4,6 @@
 #include "plugins/virus_librarian/LibrarianChunk.h"
 #include "virus/VirusPatch.h"
 
-using librarian::readChunkString;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -12,7 +11,7 @@ namespace {
 TEST(LibrarianChunkString, AppendWritesTheLengthMostSignificantFirstThenTheBytes)
 {
     Bytes chunk = {0x99};
-    librarian::appendChunkString(chunk, std::string("A\0B", 3));
+    appendChunkString(chunk, std::string("A\0B", 3));
     EXPECT_EQ(chunk, (Bytes{0x99, 0x00, 0x00, 0x00, 0x03, 'A', 0x00, 'B'}));
     int position = 1;
     std::string text;
