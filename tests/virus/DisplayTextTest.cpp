@@ -8,6 +8,7 @@
 #include "virus/tools/DisplayText.h"
 #include "virus/tools/PortComboBox.h"
 
+namespace virus_link_test {
 namespace {
 
 TEST(VirusDisplayText, Utf8IsDecodedAndAnythingElseIsLatin1)
@@ -111,3 +112,4 @@ TEST(VirusPortComboBox, NamesThatShowAsNothingGetNoItemAndKeepTheOthersIds)
 }
 
 }  // namespace
+}  // namespace virus_link_test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace virus_link_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -100,3 +101,4 @@ TEST(VirusMessages, WireNumbersAndDumpPositions)
 }
 
 }  // namespace
+}  // namespace virus_link_test

@@ -4,9 +4,10 @@
 #include "plugins/virus_librarian/LibrarianChunk.h"
 #include "virus/VirusPatch.h"
 
-using Bytes = std::vector<uint8_t>;
-
+namespace librarian_test {
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 TEST(LibrarianChunkString, AppendWritesTheLengthMostSignificantFirstThenTheBytes)
 {
@@ -88,3 +89,4 @@ TEST(LibrarianChunkContents, WrittenChunkReadsBackWholeAndCutOnesStopAtTheCut)
 }
 
 }  // namespace
+}  // namespace librarian_test

@@ -8,6 +8,7 @@
 
 #include "plugins/virus_remote_editor/VirusParameterTable.h"
 
+namespace remote_editor_test {
 namespace {
 
 struct RowCase {
@@ -108,3 +109,4 @@ TEST(VirusRemoteEditorTable, MapHoldsEveryRowAndNothingElse)
 }
 
 }  // namespace
+}  // namespace remote_editor_test
