@@ -47,30 +47,30 @@ bool sameState(const std::vector<uint8_t>& saved, const std::vector<uint8_t>& ag
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzhost::keepMessageThreadRunning();
+    fuzz::keepMessageThreadRunning();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vst2::AEffect* first = fuzzhost::open();
-    fuzzhost::setChunk(first, data, size);
-    fuzzhost::renderBlock(first);
-    const std::vector<uint8_t> saved = fuzzhost::getChunk(first);
+    vst2::AEffect* first = fuzz::open();
+    fuzz::setChunk(first, data, size);
+    fuzz::renderBlock(first);
+    const std::vector<uint8_t> saved = fuzz::getChunk(first);
 
-    vst2::AEffect* fresh = fuzzhost::open();
-    fuzzhost::setChunk(fresh, saved.data(), saved.size());
-    fuzzhost::renderBlock(fresh);
-    const std::vector<uint8_t> again = fuzzhost::getChunk(fresh);
+    vst2::AEffect* fresh = fuzz::open();
+    fuzz::setChunk(fresh, saved.data(), saved.size());
+    fuzz::renderBlock(fresh);
+    const std::vector<uint8_t> again = fuzz::getChunk(fresh);
     if (!sameState(saved, again))
-        fuzzhost::fail("a saved chunk restored into a fresh instance saves differently", saved, again);
+        fuzz::fail("a saved chunk restored into a fresh instance saves differently", saved, again);
 
-    fuzzhost::setChunk(first, saved.data(), saved.size());
-    const std::vector<uint8_t> third = fuzzhost::getChunk(first);
+    fuzz::setChunk(first, saved.data(), saved.size());
+    const std::vector<uint8_t> third = fuzz::getChunk(first);
     if (!sameState(saved, third))
-        fuzzhost::fail("restoring its own saved chunk changed the instance's state", saved, third);
+        fuzz::fail("restoring its own saved chunk changed the instance's state", saved, third);
 
-    fuzzhost::close(fresh);
-    fuzzhost::close(first);
+    fuzz::close(fresh);
+    fuzz::close(first);
     return 0;
 }

@@ -56,7 +56,7 @@ vst2::AEffect* effect = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    effect = fuzzhost::open();  // one instance for the whole run, as a host's track would be
+    effect = fuzz::open();  // one instance for the whole run, as a host's track would be
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < kMaxFrames + kGuard; ++i)
             inputs[c][i] = static_cast<float>(i + 1) * (c == 0 ? 1.0f : -1.0f);
@@ -110,21 +110,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < kMaxFrames + kGuard; ++i)
                 outputs[c][i] = NAN;
-        eventfuzz::block = {};
-        eventfuzz::block.in[0] = inputs[0];
-        eventfuzz::block.in[1] = inputs[1];
-        eventfuzz::block.out[0] = outputs[0];
-        eventfuzz::block.out[1] = outputs[1];
-        eventfuzz::block.frames = frames;
+        fuzz::block = {};
+        fuzz::block.in[0] = inputs[0];
+        fuzz::block.in[1] = inputs[1];
+        fuzz::block.out[0] = outputs[0];
+        fuzz::block.out[1] = outputs[1];
+        fuzz::block.frames = frames;
         float* ins[2] = {inputs[0], inputs[1]};
         float* outs[2] = {outputs[0], outputs[1]};
         effect->processReplacing(effect, ins, outs, frames);
 
         const long n = frames > 0 ? frames : 0;
-        if (eventfuzz::block.rendered != n)
-            fail("frames rendered differ from the block length", eventfuzz::block.rendered, frames);
-        if (eventfuzz::block.delivered != expectedDeliveries)
-            fail("MIDI events delivered differ from those due", eventfuzz::block.delivered, expectedDeliveries);
+        if (fuzz::block.rendered != n)
+            fail("frames rendered differ from the block length", fuzz::block.rendered, frames);
+        if (fuzz::block.delivered != expectedDeliveries)
+            fail("MIDI events delivered differ from those due", fuzz::block.delivered, expectedDeliveries);
         for (int c = 0; c < 2; ++c) {
             for (long i = 0; i < n; ++i)
                 if (outputs[c][i] != inputs[c][i])

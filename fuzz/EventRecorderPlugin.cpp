@@ -9,7 +9,7 @@
 
 #include "framework/IPlugin.h"
 
-namespace eventfuzz {
+namespace fuzz {
 
 BlockCheck block;
 
@@ -85,4 +85,4 @@ VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
 const bool registered = VANTORE::registerPluginFactory(createPlugin);
 
 }  // namespace
-}  // namespace eventfuzz
+}  // namespace fuzz

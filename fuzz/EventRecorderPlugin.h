@@ -1,7 +1,7 @@
 // What the event-path fuzzer and its checking plug-in share: the block being processed.
 #pragma once
 
-namespace eventfuzz {
+namespace fuzz {
 
 struct BlockCheck {
     float* in[2] = {nullptr, nullptr};
@@ -14,4 +14,4 @@ struct BlockCheck {
 
 extern BlockCheck block;
 
-}  // namespace eventfuzz
+}  // namespace fuzz

@@ -2,6 +2,7 @@
 // not exist on the fuzzers' bus, and every input would otherwise post a window.
 #include "virus/tools/ErrorAlert.h"
 
+namespace fuzz {
 namespace {
 
 void dropAlert(const char*, void*)
@@ -11,3 +12,4 @@ void dropAlert(const char*, void*)
 const bool installed = (virus::setAlertPresenter(&dropAlert, nullptr), true);
 
 }  // namespace
+}  // namespace fuzz

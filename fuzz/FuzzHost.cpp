@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace fuzzhost {
+namespace fuzz {
 
 namespace {
 
@@ -114,4 +114,4 @@ void fail(const char* what, const std::vector<uint8_t>& expected, const std::vec
     std::abort();
 }
 
-}  // namespace fuzzhost
+}  // namespace fuzz

@@ -11,7 +11,7 @@
 
 extern "C" vst2::AEffect* VSTPluginMain(vst2::audioMasterCallback host);
 
-namespace fuzzhost {
+namespace fuzz {
 
 // A started instance (effOpen, sample rate 44100, block size 512, resume); aborts when the entry
 // point answers null, since every input would then test nothing.
@@ -29,4 +29,4 @@ void renderBlock(vst2::AEffect* effect);
 // Prints what differs and aborts: libFuzzer keeps the input as a crash.
 [[noreturn]] void fail(const char* what, const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual);
 
-}  // namespace fuzzhost
+}  // namespace fuzz

@@ -78,7 +78,7 @@ void CSorvane::parseMidi(const uint8_t* data, size_t length)
         case Idle:
             sysexBuffer.clear();
             controllerBuffer.clear();
-            if (b == kSysexStart) {
+            if (b == virus::kSysexStart) {
                 sysexBuffer.push_back(b);
                 parserState = InSysex;
             } else if ((b & 0xF0) == 0xB0) {
@@ -101,7 +101,7 @@ void CSorvane::parseMidi(const uint8_t* data, size_t length)
                 break;
             }
             sysexBuffer.push_back(b);
-            if (b == kSysexEnd) {
+            if (b == virus::kSysexEnd) {
                 // Idle before the report, so a sink that throws leaves the parser clean.
                 parserState = Idle;
                 std::vector<uint8_t> message;
@@ -131,10 +131,10 @@ void CSorvane::handleSysex(const std::vector<uint8_t>& message)
     if (isSingleDump(bytes, length)) {
         VirusPatch patch;
         patch.setSysex(bytes, static_cast<unsigned>(length));
-        sink->patchReceived(bytes[kDumpPartPosition], patch);
+        sink->patchReceived(bytes[virus::kDumpPartPosition], patch);
         return;
     }
-    VirusParameterChange change;
+    virus::VirusParameterChange change;
     if (parseParameterChange(bytes, length, change))
         sink->parameterReceived(change.part, change.number, change.value);
 }

@@ -4,6 +4,8 @@
 
 void traceLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+namespace virus {
+
 // Whether traceLog prints anything: never. A caller that must build a text before it can trace
 // it (the hex dump of a message) asks first, so that nothing is formatted, and on the audio
 // thread nothing is allocated, for a text that would go nowhere. A constant, so the compiler
@@ -12,3 +14,5 @@ constexpr bool traceEnabled()
 {
     return false;
 }
+
+}  // namespace virus

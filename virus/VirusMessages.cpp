@@ -18,25 +18,25 @@ std::vector<uint8_t> headerWith(std::initializer_list<uint8_t> rest)
 
 std::vector<uint8_t> sequencerModeMessage()
 {
-    return headerWith({kSequencerModeCommand, 0x00, 0x7A, 0x01, kSysexEnd});
+    return headerWith({virus::kSequencerModeCommand, 0x00, 0x7A, 0x01, virus::kSysexEnd});
 }
 
 std::vector<uint8_t> singleDumpRequest(int part)
 {
-    return headerWith({kSingleDumpRequestCommand, 0x00, static_cast<uint8_t>(part & 0xFF), kSysexEnd});
+    return headerWith({virus::kSingleDumpRequestCommand, 0x00, static_cast<uint8_t>(part & 0xFF), virus::kSysexEnd});
 }
 
 std::vector<uint8_t> parameterChangeMessage(char page, int part, int offset, int value)
 {
     uint8_t command;
     switch (page) {
-    case 'A': command = kParameterChangePageA; break;
-    case 'B': command = kParameterChangePageB; break;
-    case 'C': command = kParameterChangePageC; break;
+    case 'A': command = virus::kParameterChangePageA; break;
+    case 'B': command = virus::kParameterChangePageB; break;
+    case 'C': command = virus::kParameterChangePageC; break;
     default: return {};
     }
     return headerWith({command, static_cast<uint8_t>(part & 0x0F), static_cast<uint8_t>(offset & 0x7F),
-                       static_cast<uint8_t>(value & 0x7F), kSysexEnd});
+                       static_cast<uint8_t>(value & 0x7F), virus::kSysexEnd});
 }
 
 std::vector<uint8_t> controlChangeMessage(int part, int offset, int value)
@@ -47,28 +47,28 @@ std::vector<uint8_t> controlChangeMessage(int part, int offset, int value)
 
 std::vector<uint8_t> singleDumpForPart(const std::vector<uint8_t>& storedDump, int part)
 {
-    if (storedDump.size() <= kDumpPartPosition)
+    if (storedDump.size() <= virus::kDumpPartPosition)
         return {};
     std::vector<uint8_t> copy = storedDump;
-    copy[kDumpPartPosition] = static_cast<uint8_t>(part & 0xFF);
+    copy[virus::kDumpPartPosition] = static_cast<uint8_t>(part & 0xFF);
     return copy;
 }
 
 bool isVirusSysex(const uint8_t* message, size_t length)
 {
-    return length >= kVirusSysexHeaderSize + 1
+    return length >= virus::kVirusSysexHeaderSize + 1
         && std::equal(std::begin(VirusSysexHeader), std::end(VirusSysexHeader), message);
 }
 
-bool parseParameterChange(const uint8_t* message, size_t length, VirusParameterChange& change)
+bool parseParameterChange(const uint8_t* message, size_t length, virus::VirusParameterChange& change)
 {
     if (!isVirusSysex(message, length) || length < 10)
         return false;
     int pageBase;
     switch (message[6]) {
-    case kParameterChangePageA: pageBase = 0; break;
-    case kParameterChangePageB: pageBase = 128; break;
-    case kParameterChangePageC: pageBase = 256; break;
+    case virus::kParameterChangePageA: pageBase = 0; break;
+    case virus::kParameterChangePageB: pageBase = 128; break;
+    case virus::kParameterChangePageC: pageBase = 256; break;
     default: return false;
     }
     change.part = message[7];
@@ -79,5 +79,6 @@ bool parseParameterChange(const uint8_t* message, size_t length, VirusParameterC
 
 bool isSingleDump(const uint8_t* message, size_t length)
 {
-    return isVirusSysex(message, length) && message[6] == kSingleDumpCommand && length > kDumpPartPosition;
+    return isVirusSysex(message, length) && message[6] == virus::kSingleDumpCommand
+        && length > virus::kDumpPartPosition;
 }

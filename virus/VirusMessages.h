@@ -11,6 +11,9 @@
 #include <vector>
 
 inline constexpr uint8_t VirusSysexHeader[6] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10};
+
+namespace virus {
+
 inline constexpr size_t kVirusSysexHeaderSize = sizeof(VirusSysexHeader);
 
 inline constexpr uint8_t kSysexStart = 0xF0;
@@ -30,6 +33,8 @@ enum VirusCommand : uint8_t {
 inline constexpr size_t kDumpPartPosition = 8;
 // The full single dump as the Virus TI sends it.
 inline constexpr size_t kFullSingleDumpSize = 524;
+
+}  // namespace virus
 
 // The wire number of a parameter: offset + 128 x (page - 'A'), 0..383.
 inline constexpr int sysexNumber(char page, int offset) { return offset + 128 * (page - 'A'); }
@@ -52,6 +57,8 @@ std::vector<uint8_t> singleDumpForPart(const std::vector<uint8_t>& storedDump, i
 // True when the message holds at least 7 bytes and opens with VirusSysexHeader.
 bool isVirusSysex(const uint8_t* message, size_t length);
 
+namespace virus {
+
 // A received ParameterChangeMessage: part = byte 7, number = byte 8 (+128 page B, +256 page C),
 // value = byte 9, each as an unsigned byte, unchecked.
 struct VirusParameterChange {
@@ -59,7 +66,10 @@ struct VirusParameterChange {
     int number = 0;
     int value = 0;
 };
+
+}  // namespace virus
+
 // True, filling `change`, for a Virus message with command 70, 71 or 6E of at least 10 bytes.
-bool parseParameterChange(const uint8_t* message, size_t length, VirusParameterChange& change);
+bool parseParameterChange(const uint8_t* message, size_t length, virus::VirusParameterChange& change);
 // True for a Virus message with command 10 of at least 9 bytes (byte 8 names the part).
 bool isSingleDump(const uint8_t* message, size_t length);

@@ -41,7 +41,7 @@ void VirusPatch::setSysex(const uint8_t* data, unsigned length)
     }
     sysex.assign(data, data + length);
     if (length >= kShortestFullDump) {
-        number = data[kDumpPartPosition];
+        number = data[virus::kDumpPartPosition];
         const char* nameBytes = reinterpret_cast<const char*>(data + kNamePosition);
         const void* nul = std::memchr(nameBytes, 0, kNameLength);
         const size_t nameLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - nameBytes) : kNameLength;

@@ -35,7 +35,7 @@ void resolveMutexFunctions() {
 
 }  // namespace
 
-namespace bench {
+namespace effects_bench {
 
 void startCounting() {
     resolveMutexFunctions();
@@ -49,7 +49,7 @@ Counts stopCounting() {
     return Counts{allocations, locks};
 }
 
-}  // namespace bench
+}  // namespace effects_bench
 
 extern "C" {
 

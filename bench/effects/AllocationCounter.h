@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace bench {
+namespace effects_bench {
 
 struct Counts {
     uint64_t allocations = 0;  // malloc, calloc, realloc, aligned allocations (operator new too)
@@ -18,4 +18,4 @@ void startCounting();
 // [same thread] Stops counting and answers what was counted since startCounting.
 Counts stopCounting();
 
-}  // namespace bench
+}  // namespace effects_bench

@@ -58,7 +58,7 @@ struct Buffers {
 
 struct Result {
     double bestNs = 1e300;
-    bench::Counts counts;
+    effects_bench::Counts counts;
 };
 
 // One subject: something that renders the whole buffer once in 512-frame blocks.
@@ -77,7 +77,7 @@ int window = 0;
 double runOnce(Subject& s, Buffers& b) {
     std::vector<float*> ins(static_cast<size_t>(s.channels)), outs(static_cast<size_t>(s.channels));
     if (s.beforeRun) s.beforeRun();
-    bench::startCounting();
+    effects_bench::startCounting();
     const auto t0 = std::chrono::steady_clock::now();
     for (int pos = 0; pos < kFrames; pos += kBlock) {
         const int n = std::min(kBlock, kFrames - pos);
@@ -89,7 +89,7 @@ double runOnce(Subject& s, Buffers& b) {
         s.block(ins, outs, n);
     }
     const auto t1 = std::chrono::steady_clock::now();
-    const bench::Counts counts = bench::stopCounting();
+    const effects_bench::Counts counts = effects_bench::stopCounting();
     s.result.counts.allocations = std::max(s.result.counts.allocations, counts.allocations);
     s.result.counts.locks = std::max(s.result.counts.locks, counts.locks);
     return std::chrono::duration<double, std::nano>(t1 - t0).count();
@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
     timeInfo.tempo = 120.0;
     timeInfo.sampleRate = kSampleRate;
     timeInfo.flags = static_cast<int32_t>(vst2::kVstTempoValid);
-    bench::startCounting();  // resolves the real mutex functions before any plug-in runs
-    bench::stopCounting();
+    effects_bench::startCounting();  // resolves the real mutex functions before any plug-in runs
+    effects_bench::stopCounting();
 
     std::string peerPath = KIVO_PEER_BITCRUSHER;
     for (int i = 1; i < argc; ++i) {
@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
     LoadedPlugin crusher, crusherSlow, trigger, triggerHeld, gate, gateHeld, peer;
     // Instantiating allocates inside the .so (plug-in object, wrapper, record): counting it shows
     // that the interposed allocator and lock really see the plug-ins' calls.
-    bench::startCounting();
+    effects_bench::startCounting();
     const bool crusherLoaded = crusher.load(testhost::deliverablePath("KivoCrusher"));
-    const bench::Counts creation = bench::stopCounting();
+    const effects_bench::Counts creation = effects_bench::stopCounting();
     if (crusherLoaded && (creation.allocations == 0 || creation.locks == 0)) {
         std::fprintf(stderr, "counter sees no allocation or lock while instantiating: not interposed\n");
         return 3;

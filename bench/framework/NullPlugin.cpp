@@ -2,6 +2,7 @@
 // own cost (tempo query, event queue, stretch loop, MIDI decoding).
 #include "framework/IPlugin.h"
 
+namespace framework_bench {
 namespace {
 
 class NullPlugin : public VANTORE::IPlugin {
@@ -27,3 +28,4 @@ VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new NullPlugin(); }
 [[maybe_unused]] const bool registered = VANTORE::registerPluginFactory(createPlugin);
 
 }  // namespace
+}  // namespace framework_bench

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace kivo::effects {
-
 namespace {
 
 // Set by the library's static initialiser together with the factory registration; every
@@ -17,7 +15,7 @@ bool isParameterIndex(int index) {
 VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new KivoCrusherPlugin(); }
 
 bool registerCrusher() {
-    crusherParameterCount = kCrusherParameterCount;
+    crusherParameterCount = effects::kCrusherParameterCount;
     return VANTORE::registerPluginFactory(createPlugin);
 }
 
@@ -42,25 +40,23 @@ int KivoCrusherPlugin::getNumParameters() { return crusherParameterCount; }
 
 std::string KivoCrusherPlugin::getParameterName(int index) {
     if (!isParameterIndex(index)) return "";
-    return crusherParameters[index].name;
+    return effects::crusherParameters[index].name;
 }
 
 float KivoCrusherPlugin::getParameter(int index) {
     if (!isParameterIndex(index)) return 0.0f;
-    const CrusherParameter& p = crusherParameters[index];
+    const CrusherParameter& p = effects::crusherParameters[index];
     return (crusher.value(index) - p.min) / (p.max - p.min);
 }
 
 std::string KivoCrusherPlugin::getParameterText(int index) {
     if (!isParameterIndex(index)) return "";
-    return crusherParameters[index].display(crusher.value(index));
+    return effects::crusherParameters[index].display(crusher.value(index));
 }
 
 void KivoCrusherPlugin::setParameter(int index, float normalised) {
     if (!isParameterIndex(index) || std::isnan(normalised)) return;
     const float clamped = normalised < 0.0f ? 0.0f : (normalised > 1.0f ? 1.0f : normalised);
-    const CrusherParameter& p = crusherParameters[index];
+    const CrusherParameter& p = effects::crusherParameters[index];
     crusher.setValue(index, clamped * (p.max - p.min) + p.min);
 }
-
-}  // namespace kivo::effects

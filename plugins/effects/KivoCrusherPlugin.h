@@ -7,8 +7,6 @@
 #include "framework/IPlugin.h"
 #include "plugins/effects/dsp/Crusher.h"
 
-namespace kivo::effects {
-
 class KivoCrusherPlugin : public VANTORE::IPlugin {
 public:
     // [host thread] Stores the rate for the next block; an unusable rate is ignored (see
@@ -36,7 +34,5 @@ public:
     void setParameter(int index, float normalised) override;
 
 private:
-    Crusher crusher;
+    effects::Crusher crusher;
 };
-
-}  // namespace kivo::effects

@@ -1,7 +1,5 @@
 #include "plugins/effects/KivoGateEffect.h"
 
-namespace kivo::effects {
-
 namespace {
 
 VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new KivoGateEffect(); }
@@ -11,8 +9,8 @@ VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new KivoGateEffect(); }
 }  // namespace
 
 void KivoGateEffect::noteOn(int, int note, int) {
-    const GateTiming timing = gateTimingForNote(note, tempo.load(std::memory_order_relaxed),
-                                                rate.load(std::memory_order_relaxed));
+    const effects::GateTiming timing = effects::gateTimingForNote(note, tempo.load(std::memory_order_relaxed),
+                                                                  rate.load(std::memory_order_relaxed));
     gates[0].start(timing);
     gates[1].start(timing);
 }
@@ -39,5 +37,3 @@ void KivoGateEffect::getUniqueId(char id[4]) {
     id[2] = 0x38;
     id[3] = 0x5E;
 }
-
-}  // namespace kivo::effects

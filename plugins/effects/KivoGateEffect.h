@@ -8,8 +8,6 @@
 #include "framework/IPlugin.h"
 #include "plugins/effects/dsp/GateState.h"
 
-namespace kivo::effects {
-
 class KivoGateEffect : public VANTORE::IPlugin {
 public:
     // [host dispatcher thread] Used by the next note-on.
@@ -33,5 +31,3 @@ private:
     std::atomic<float> tempo{145.0f};
     std::atomic<float> rate{44100.0f};
 };
-
-}  // namespace kivo::effects

@@ -1,7 +1,5 @@
 #include "plugins/effects/KivoTriggerEffect.h"
 
-namespace kivo::effects {
-
 namespace {
 
 VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new KivoTriggerEffect(); }
@@ -11,8 +9,8 @@ VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new KivoTriggerEffect()
 }  // namespace
 
 void KivoTriggerEffect::noteOn(int, int note, int) {
-    const int32_t length = triggerLoopLength(note, tempo.load(std::memory_order_relaxed),
-                                             rate.load(std::memory_order_relaxed));
+    const int32_t length = effects::triggerLoopLength(note, tempo.load(std::memory_order_relaxed),
+                                                      rate.load(std::memory_order_relaxed));
     loops[0].start(length);
     loops[1].start(length);
 }
@@ -39,5 +37,3 @@ void KivoTriggerEffect::getUniqueId(char id[4]) {
     id[2] = 0x46;
     id[3] = 0x24;
 }
-
-}  // namespace kivo::effects

@@ -8,8 +8,6 @@
 #include "framework/IPlugin.h"
 #include "plugins/effects/dsp/TriggerLoop.h"
 
-namespace kivo::effects {
-
 class KivoTriggerEffect : public VANTORE::IPlugin {
 public:
     // [host dispatcher thread] Used by the next note-on.
@@ -35,5 +33,3 @@ private:
     std::atomic<float> tempo{120.0f};
     std::atomic<float> rate{44100.0f};
 };
-
-}  // namespace kivo::effects

@@ -83,7 +83,7 @@ void KivoVirus::send(const void* data, int length)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     // Only System Exclusive messages ever leave the librarian (every CSorvane message is one).
-    if (length <= 0 || bytes[0] != kSysexStart)
+    if (length <= 0 || bytes[0] != virus::kSysexStart)
         return;
     const std::vector<unsigned char> message(bytes, bytes + length);
     // Under `lock`. Whether a port is open is not asked: without one the message reaches no one.
@@ -173,12 +173,12 @@ void KivoVirus::refreshAllEditors()
     editors->refreshLater();
 }
 
-void KivoVirus::registerEditor(LibrarianWindow* editor)
+void KivoVirus::registerEditor(librarian::LibrarianWindow* editor)
 {
     editors->add(editor);
 }
 
-void KivoVirus::unregisterEditor(LibrarianWindow* editor)
+void KivoVirus::unregisterEditor(librarian::LibrarianWindow* editor)
 {
     editors->remove(editor);
 }

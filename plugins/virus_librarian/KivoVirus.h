@@ -38,7 +38,9 @@
 #include "virus/VirusPatch.h"
 #include "virus/tools/MidiPortPair.h"
 
+namespace librarian {
 class LibrarianWindow;
+}
 
 class KivoVirus : public VANTORE::IPlugin, public IMidiSink, public IMidiSource {
 public:
@@ -112,8 +114,8 @@ public:
     void setInputPortName(const std::string& name);
     void setOutputPortName(const std::string& name);
     // [message thread, or message-manager lock held] The window's constructor and destructor.
-    void registerEditor(LibrarianWindow* editor);
-    void unregisterEditor(LibrarianWindow* editor);
+    void registerEditor(librarian::LibrarianWindow* editor);
+    void unregisterEditor(librarian::LibrarianWindow* editor);
 
     // The index of the port whose name equals the stored input (true) or output (false) name,
     // -1 when none does; traces every listed name.

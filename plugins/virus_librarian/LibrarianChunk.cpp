@@ -4,8 +4,6 @@
 
 #include "virus/VirusPatch.h"
 
-namespace librarian {
-
 namespace {
 
 constexpr size_t kLengthFieldSize = 4;
@@ -73,6 +71,8 @@ bool readChunkString(const std::vector<uint8_t>& chunk, int& position, std::stri
     position = static_cast<int>(start + length);
     return true;
 }
+
+namespace librarian {
 
 std::vector<uint8_t> writeLibrarianChunk(const VirusPatch (&slots)[kNumSlots], const std::string& inputPortName,
                                          const std::string& outputPortName)

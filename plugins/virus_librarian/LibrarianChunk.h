@@ -18,15 +18,6 @@
 
 class VirusPatch;
 
-namespace librarian {
-
-inline constexpr int kNumSlots = 16;
-inline constexpr uint8_t kChunkMagic[4] = {0x4E, 0x7B, 0x91, 0xC2};
-inline constexpr uint8_t kChunkVersionWithoutNames = 1;
-inline constexpr uint8_t kChunkVersion = 2;  // the one written
-// Magic and version byte.
-inline constexpr size_t kChunkHeaderSize = 5;
-
 // Appends the text's byte length (4 bytes, most significant first), then its bytes.
 void appendChunkString(std::vector<uint8_t>& chunk, const std::string& text);
 
@@ -35,6 +26,15 @@ void appendChunkString(std::vector<uint8_t>& chunk, const std::string& text);
 // no length can wrap). Otherwise text := the bytes as they are (NULs included), position advances
 // past the field, true. A negative position or one past the end reads nothing.
 bool readChunkString(const std::vector<uint8_t>& chunk, int& position, std::string& text);
+
+namespace librarian {
+
+inline constexpr int kNumSlots = 16;
+inline constexpr uint8_t kChunkMagic[4] = {0x4E, 0x7B, 0x91, 0xC2};
+inline constexpr uint8_t kChunkVersionWithoutNames = 1;
+inline constexpr uint8_t kChunkVersion = 2;  // the one written
+// Magic and version byte.
+inline constexpr size_t kChunkHeaderSize = 5;
 
 // The version-2 chunk for these slots and names.
 std::vector<uint8_t> writeLibrarianChunk(const VirusPatch (&slots)[kNumSlots],

@@ -18,9 +18,9 @@
 #include <mutex>
 #include <set>
 
-class LibrarianWindow;
-
 namespace librarian {
+
+class LibrarianWindow;
 
 class LibrarianEditorSet : public std::enable_shared_from_this<LibrarianEditorSet> {
 public:

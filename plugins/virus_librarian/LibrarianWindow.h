@@ -3,6 +3,8 @@
 // in its destructor.
 #pragma once
 
+namespace librarian {
+
 class LibrarianWindow {
 public:
     // [message thread] Shows the plug-in's present slots and ports. Called after a received dump
@@ -13,3 +15,5 @@ protected:
     // Windows are owned by the framework's editor wrapper, never deleted through this interface.
     ~LibrarianWindow() {}
 };
+
+}  // namespace librarian

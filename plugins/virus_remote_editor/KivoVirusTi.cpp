@@ -25,7 +25,7 @@ const char* const kOutputOpenFailed =
     "KivoVirusTi: Could not open MIDI output device. All communication with the Virus will be disabled.";
 const char* const kSequencerModeFailed = "KivoVirusTi: Error while setting the synth into sequencer mode.";
 
-// "Write MIDI: 90 3C 64 " and the like; only built when tracing is on (see traceEnabled).
+// "Write MIDI: 90 3C 64 " and the like; only built when tracing is on (see virus::traceEnabled).
 template <typename Emit>
 void withHexTrace(const char* prefix, const uint8_t* data, size_t length, Emit emit)
 {
@@ -162,7 +162,7 @@ int KivoVirusTi::toSevenBit(float value)
 
 void KivoVirusTi::setParameterInternal(int index, bool sendToSynth, bool automateHost, float value)
 {
-    if (index < 0 || index >= kVirusParameterCount)
+    if (index < 0 || index >= remote_editor::kVirusParameterCount)
         return;
     const juce::ScopedLock held(lock);
     const float old = params[index].load(std::memory_order_relaxed);
@@ -215,7 +215,7 @@ void KivoVirusTi::patchReceived(int part, const VirusPatch& patch)
     // The received record, not currentPatch, is read, row by row without holding `lock` between
     // rows: every value reaches the host in table order and none goes back to the synthesizer.
     const size_t size = patch.sysex.size();
-    for (int i = 0; i < kVirusParameterCount; ++i) {
+    for (int i = 0; i < remote_editor::kVirusParameterCount; ++i) {
         const VirusParameter& row = virusParameters[i];
         const size_t pos = static_cast<size_t>(row.dumpPosition());
         if (pos < size) {
@@ -364,7 +364,7 @@ void KivoVirusTi::send(const void* data, int length)
         return;
     const auto* bytes = static_cast<const uint8_t*>(data);
     // Notes pass here on the audio thread: nothing is formatted for a trace that prints nothing.
-    if (traceEnabled())
+    if (virus::traceEnabled())
         withHexTrace("Write MIDI: ", bytes, static_cast<size_t>(length),
                      [](const char* text) { traceLog("%s\n", text); });
 
@@ -399,7 +399,7 @@ void KivoVirusTi::midiInputCallback(double, std::vector<unsigned char>* message,
 
 void KivoVirusTi::handleMidiInput(const std::vector<uint8_t>& message)
 {
-    if (traceEnabled())
+    if (virus::traceEnabled())
         traceReceived(message);
     midi.parseMidi(message.data(), message.size());
 }

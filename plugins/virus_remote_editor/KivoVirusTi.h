@@ -84,7 +84,7 @@ public:
     bool isSynth() override { return true; }
     bool hasEditor() override { return true; }
     void getUniqueId(char id[4]) override;
-    int getNumParameters() override { return kVirusParameterCount; }
+    int getNumParameters() override { return remote_editor::kVirusParameterCount; }
     // [host thread] The table's name, e.g. "osc1_shape".
     std::string getParameterName(int index) override;
     // [any thread] Without the lock.
@@ -177,7 +177,7 @@ private:
     VirusPatch currentPatch;
     std::atomic<int> part{0};
 
-    std::atomic<float> params[kVirusParameterCount];
+    std::atomic<float> params[remote_editor::kVirusParameterCount];
     VANTORE::IHost* host;
     EditorMaker makeEditor;
     CSorvane midi;

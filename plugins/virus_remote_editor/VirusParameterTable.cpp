@@ -2,7 +2,7 @@
 // instance "osc2_pulse_witdh"): hosts store automation by name, so they stay as they are.
 #include "plugins/virus_remote_editor/VirusParameterTable.h"
 
-const VirusParameter virusParameters[kVirusParameterCount] = {
+const VirusParameter virusParameters[remote_editor::kVirusParameterCount] = {
     {'A', 5, "uint", "portamento"},  // 0
     {'A', 10, "int", "panorama"},  // 1
     {'A', 17, "uint", "osc1_shape"},  // 2
@@ -249,7 +249,7 @@ std::map<int, int> virusParameterMap;
 
 void buildVirusParameterMap()
 {
-    for (int row = 0; row < kVirusParameterCount; ++row)
+    for (int row = 0; row < remote_editor::kVirusParameterCount; ++row)
         virusParameterMap[virusParameters[row].sysexNumber()] = row;
 }
 

@@ -21,10 +21,14 @@ struct VirusParameter {
     constexpr int dumpPosition() const { return 9 + sysexNumber(); }
 };
 
-constexpr int kVirusParameterCount = 240;
+namespace remote_editor {
+
+inline constexpr int kVirusParameterCount = 240;
+
+}  // namespace remote_editor
 
 // Constant-initialised: usable from any static initialiser.
-extern const VirusParameter virusParameters[kVirusParameterCount];
+extern const VirusParameter virusParameters[remote_editor::kVirusParameterCount];
 
 // sysexNumber -> row. Built from the table when the library is loaded.
 extern std::map<int, int> virusParameterMap;

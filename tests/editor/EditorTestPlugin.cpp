@@ -221,13 +221,13 @@ KIVO_PROBE void kivoEditorTestSetHasEditor(int hasEditor)
     instancesHaveEditor = hasEditor != 0;
 }
 
-KIVO_PROBE int kivoEditorTestState(vst2::AEffect* effect, KivoEditorTestState* state)
+KIVO_PROBE int kivoEditorTestState(vst2::AEffect* effect, editortest::KivoEditorTestState* state)
 {
     EditorTestPlugin* plugin = pluginOf(effect);
     if (plugin == nullptr || state == nullptr)
         return 0;
     const juce::MessageManagerLock lock;
-    *state = KivoEditorTestState{};
+    *state = editortest::KivoEditorTestState{};
     state->instanceId = plugin->id;
     if (TestEditor* editor = plugin->editor) {
         state->editorOpen = 1;

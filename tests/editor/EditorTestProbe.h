@@ -10,6 +10,8 @@
 
 #include "framework/vst2.h"
 
+namespace editortest {
+
 extern "C" {
 
 struct KivoEditorTestState {
@@ -45,8 +47,6 @@ typedef int (*KivoEditorTestSetKnobValueProc)(vst2::AEffect* effect, float value
 // Timer or async-update callbacks that arrived for an editor already deleted (must stay 0).
 typedef int (*KivoEditorTestStaleCallbacksProc)();
 }
-
-namespace editortest {
 
 // The test editor's layout (what the pixel checks look at).
 constexpr int kEditorWidth = 240;

@@ -9,11 +9,7 @@
 #include "tests/effects/CrusherCases.h"
 #include "tests/effects/EffectHost.h"
 
-using effects_test::constantSignal;
-using effects_test::EffectHost;
-using effects_test::noiseSignal;
-using effects_test::Signal;
-
+namespace effects_test {
 namespace {
 
 const float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -45,8 +41,6 @@ float peak(const Signal& s) {
         for (float x : ch) p = std::max(p, std::fabs(x));
     return p;
 }
-
-}  // namespace
 
 TEST(CrusherBadInput, HostileSamplesGiveBoundedOutputAndRecover) {
     const Signal clean = noiseSignal(8192, 4);
@@ -121,3 +115,6 @@ TEST(NoteEffectBadInput, HostileSamplesTempoAndRatesAreSurvived) {
         }
     }
 }
+
+}  // namespace
+}  // namespace effects_test

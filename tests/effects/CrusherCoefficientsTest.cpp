@@ -5,23 +5,20 @@
 #include "plugins/effects/dsp/CrusherParameters.h"
 #include "tests/effects/CrusherCases.h"
 
-using namespace kivo::effects;
-
+namespace effects_test {
 namespace {
 
-CrusherCoefficients coefficientsWith(int index, float realValue, float sampleRate = 44100.0f) {
-    float values[kCrusherParameterCount];
-    for (int i = 0; i < kCrusherParameterCount; ++i) values[i] = crusherDefaultValues[i];
+effects::CrusherCoefficients coefficientsWith(int index, float realValue, float sampleRate = 44100.0f) {
+    float values[effects::kCrusherParameterCount];
+    for (int i = 0; i < effects::kCrusherParameterCount; ++i) values[i] = effects::crusherDefaultValues[i];
     values[index] = realValue;
-    return computeCrusherCoefficients(values, sampleRate);
+    return effects::computeCrusherCoefficients(values, sampleRate);
 }
 
-}  // namespace
-
 TEST(CrusherCoefficients, DefaultsGiveFullResolutionAndNoHold) {
-    float values[kCrusherParameterCount];
-    for (int i = 0; i < kCrusherParameterCount; ++i) values[i] = crusherDefaultValues[i];
-    const CrusherCoefficients c = computeCrusherCoefficients(values, 44100.0f);
+    float values[effects::kCrusherParameterCount];
+    for (int i = 0; i < effects::kCrusherParameterCount; ++i) values[i] = effects::crusherDefaultValues[i];
+    const effects::CrusherCoefficients c = effects::computeCrusherCoefficients(values, 44100.0f);
     EXPECT_EQ(c.holdLength, 1);
     EXPECT_EQ(c.stepSize, 3.0517578125e-05f);
     EXPECT_EQ(c.prescale, -16384.0f);
@@ -32,13 +29,13 @@ TEST(CrusherCoefficients, DefaultsGiveFullResolutionAndNoHold) {
 }
 
 TEST(CrusherCoefficients, HoldLengthFollowsRate) {
-    EXPECT_EQ(coefficientsWith(kCrusherRate, 0.5f).holdLength, 1);
-    EXPECT_EQ(coefficientsWith(kCrusherRate, 0.235f).holdLength, 117);
+    EXPECT_EQ(coefficientsWith(effects::kCrusherRate, 0.5f).holdLength, 1);
+    EXPECT_EQ(coefficientsWith(effects::kCrusherRate, 0.235f).holdLength, 117);
 }
 
 TEST(CrusherCoefficients, ClipLevelInDecibelSteps) {
-    EXPECT_EQ(coefficientsWith(kCrusherClip, 1.0f).clipLevel, 1.0f);
-    EXPECT_NEAR(coefficientsWith(kCrusherClip, 0.0f).clipLevel, 0.031623f, 5e-7f);
+    EXPECT_EQ(coefficientsWith(effects::kCrusherClip, 1.0f).clipLevel, 1.0f);
+    EXPECT_NEAR(coefficientsWith(effects::kCrusherClip, 0.0f).clipLevel, 0.031623f, 5e-7f);
 }
 
 // Exact figures: the formulas fix every rounding, and a step taken in the wrong precision moves
@@ -46,22 +43,22 @@ TEST(CrusherCoefficients, ClipLevelInDecibelSteps) {
 TEST(CrusherCoefficients, PoleAndGainFollowPostFiltAndSampleRate) {
     for (const effects_test::PoleCase& c : effects_test::kPoleCases) {
         SCOPED_TRACE(c.label);
-        const CrusherCoefficients k = coefficientsWith(kCrusherPostFilt, c.postFilt, c.sampleRate);
+        const effects::CrusherCoefficients k = coefficientsWith(effects::kCrusherPostFilt, c.postFilt, c.sampleRate);
         EXPECT_EQ(k.pole, c.pole);
         EXPECT_EQ(k.gain, c.gain);
     }
 }
 
 TEST(CrusherCoefficients, QuantisationSteps) {
-    const CrusherCoefficients coarse = coefficientsWith(kCrusherQuant, 0.0f);
+    const effects::CrusherCoefficients coarse = coefficientsWith(effects::kCrusherQuant, 0.0f);
     EXPECT_EQ(coarse.prescale, -4.0f);
     EXPECT_EQ(coarse.stepSize, 0.125f);
-    const CrusherCoefficients fine = coefficientsWith(kCrusherQuant, 1.0f);
+    const effects::CrusherCoefficients fine = coefficientsWith(effects::kCrusherQuant, 1.0f);
     EXPECT_EQ(fine.prescale, -16384.0f);
 }
 
 TEST(CrusherCoefficients, NonLinBelowHalfShapesOnlyOnePolarity) {
-    const CrusherCoefficients c = coefficientsWith(kCrusherNonLin, 0.0f);
+    const effects::CrusherCoefficients c = coefficientsWith(effects::kCrusherNonLin, 0.0f);
     EXPECT_NEAR(c.negExponent, 0.70795f, 5e-6f);
     EXPECT_EQ(c.posExponent, 1.0f);
 }
@@ -77,3 +74,6 @@ TEST(CrusherParameterTexts, FourDigitsAndALineFeed) {
     EXPECT_EQ(formatClipLevel(0.0f), "-30\n");
     EXPECT_EQ(formatClipLevel(0.5f), "-15\n");
 }
+
+}  // namespace
+}  // namespace effects_test

@@ -6,11 +6,7 @@
 #include "tests/effects/CrusherCases.h"
 #include "tests/effects/EffectHost.h"
 
-using effects_test::constantSignal;
-using effects_test::EffectHost;
-using effects_test::noiseSignal;
-using effects_test::Signal;
-
+namespace effects_test {
 namespace {
 
 enum { kClip = 0, kQuant = 1, kRate = 2, kPostFilt = 3, kNonLin = 4 };
@@ -23,8 +19,6 @@ float settledOutput(EffectHost& host, float left, float right) {
     EXPECT_EQ(out[0], out[1]);
     return out[0].back();
 }
-
-}  // namespace
 
 TEST(CrusherSound, ConstantInputSettlesOnShapedValueAfterOneHeldZero) {
     EffectHost host("KivoCrusher");
@@ -165,3 +159,6 @@ TEST(CrusherSound, SampleRateChangeSoundsLikeAFreshStart) {
     EXPECT_EQ(a[0], b[0]);
     EXPECT_NE(a[0], c[0]);
 }
+
+}  // namespace
+}  // namespace effects_test

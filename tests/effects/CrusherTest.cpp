@@ -11,23 +11,20 @@
 #include "plugins/effects/dsp/Crusher.h"
 #include "tests/effects/CrusherCases.h"
 
-using namespace kivo::effects;
-
+namespace effects_test {
 namespace {
 
-void run(Crusher& crusher, long frames, float input = 0.25f) {
+void run(effects::Crusher& crusher, long frames, float input = 0.25f) {
     std::vector<float> in(static_cast<size_t>(frames), input), out0(in.size()), out1(in.size());
     crusher.process(in.data(), in.data(), out0.data(), out1.data(), frames);
 }
 
-}  // namespace
-
 TEST(Crusher, ParameterChangeTakesEffectAtNextBlockAndRestartsHold) {
-    auto owned = std::make_unique<Crusher>();  // 256 KB: not on the stack
-    Crusher& crusher = *owned;
+    auto owned = std::make_unique<effects::Crusher>();  // 256 KB: not on the stack
+    effects::Crusher& crusher = *owned;
     run(crusher, 64);
     EXPECT_EQ(crusher.coefficients().holdLength, 1);
-    crusher.setValue(kCrusherRate, 0.235f);
+    crusher.setValue(effects::kCrusherRate, 0.235f);
     EXPECT_EQ(crusher.coefficients().holdLength, 1);  // nothing happens off the audio thread
     run(crusher, 10);
     EXPECT_EQ(crusher.coefficients().holdLength, 117);
@@ -35,8 +32,8 @@ TEST(Crusher, ParameterChangeTakesEffectAtNextBlockAndRestartsHold) {
 }
 
 TEST(Crusher, UnusableSampleRatesKeepTheLastValidOne) {
-    auto owned = std::make_unique<Crusher>();  // 256 KB: not on the stack
-    Crusher& crusher = *owned;
+    auto owned = std::make_unique<effects::Crusher>();  // 256 KB: not on the stack
+    effects::Crusher& crusher = *owned;
     ASSERT_TRUE(crusher.setSampleRate(48000.0f));
     run(crusher, 16);
     const float pole = crusher.coefficients().pole;
@@ -54,9 +51,9 @@ TEST(Crusher, UnusableSampleRatesKeepTheLastValidOne) {
 TEST(Crusher, SampleRateChangeRecomputesPole) {
     for (const effects_test::PoleCase& c : effects_test::kPoleCases) {
         SCOPED_TRACE(c.label);
-        auto owned = std::make_unique<Crusher>();
-        Crusher& crusher = *owned;
-        crusher.setValue(kCrusherPostFilt, c.postFilt);
+        auto owned = std::make_unique<effects::Crusher>();
+        effects::Crusher& crusher = *owned;
+        crusher.setValue(effects::kCrusherPostFilt, c.postFilt);
         const float otherRate = c.sampleRate == 44100.0f ? 96000.0f : 44100.0f;
         ASSERT_TRUE(crusher.setSampleRate(otherRate));
         run(crusher, 4);
@@ -69,13 +66,11 @@ TEST(Crusher, SampleRateChangeRecomputesPole) {
     }
 }
 
-namespace {
-
 // The per-frame path written out plainly, recomputing the power for every taken sample, with the
 // smoothing twice: frame by frame in float, as the crusher has always rounded it, and in double,
 // the value both float forms approximate.
 struct PlainCrusher {
-    CrusherCoefficients c;
+    effects::CrusherCoefficients c;
     int32_t count = 0;
     float s[10] = {};
     double d[10] = {};
@@ -117,7 +112,7 @@ struct PlainCrusher {
 
 struct Setting {
     const char* label;
-    float values[kCrusherParameterCount];
+    float values[effects::kCrusherParameterCount];
     float sampleRate;
 };
 
@@ -134,8 +129,6 @@ const Setting kSettings[] = {
 // Blocks of every awkward size, as hosts split them around MIDI events: 4096 frames in all.
 const long kBlockSizes[] = {1, 3, 7, 8, 9, 255, 256, 257, 1000, 2300};
 
-}  // namespace
-
 // The block-wise path (cached power law, smoothing in stretches side by side) against the plain
 // per-frame form, across coefficient changes (a stale cache would keep the old curve), for sums
 // beyond the cache and for blocks of any length: the held samples and the hold count exactly,
@@ -146,14 +139,14 @@ TEST(Crusher, MatchesPlainPerSampleModel) {
     std::uniform_real_distribution<float> dist(-3.0f, 3.0f);  // partly beyond 0 dBFS
     std::vector<float> in0(4096), in1(4096), out0(4096), out1(4096), expected(4096);
     std::vector<double> exact(4096);
-    auto owned = std::make_unique<Crusher>();
-    Crusher& crusher = *owned;
+    auto owned = std::make_unique<effects::Crusher>();
+    effects::Crusher& crusher = *owned;
     PlainCrusher plain;
     for (const Setting& setting : kSettings) {
         SCOPED_TRACE(setting.label);
-        for (int i = 0; i < kCrusherParameterCount; ++i) crusher.setValue(i, setting.values[i]);
+        for (int i = 0; i < effects::kCrusherParameterCount; ++i) crusher.setValue(i, setting.values[i]);
         ASSERT_TRUE(crusher.setSampleRate(setting.sampleRate));
-        plain.c = computeCrusherCoefficients(setting.values, setting.sampleRate);
+        plain.c = effects::computeCrusherCoefficients(setting.values, setting.sampleRate);
         plain.count = 0;
         double fromPlain = 0.0, plainFromExact = 0.0, fromExact = 0.0;  // largest differences
         for (int block = 0; block < 3; ++block) {
@@ -165,7 +158,7 @@ TEST(Crusher, MatchesPlainPerSampleModel) {
             for (long size : kBlockSizes) {
                 crusher.process(&in0[pos], &in1[pos], &out0[pos], &out1[pos], size);
                 plain.process(&in0[pos], &in1[pos], &expected[pos], &exact[pos], size);
-                ASSERT_EQ(crusher.stateAt(Crusher::kHeldSample), plain.s[5]) << "block of " << size;
+                ASSERT_EQ(crusher.stateAt(effects::Crusher::kHeldSample), plain.s[5]) << "block of " << size;
                 ASSERT_EQ(crusher.holdCounter(), plain.count) << "block of " << size;
                 pos += size;
             }
@@ -190,12 +183,12 @@ TEST(Crusher, ShortBlocksAndSteadyInputMatchFrameByFrameExactly) {
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     for (const Setting& setting : kSettings) {
         SCOPED_TRACE(setting.label);
-        auto owned = std::make_unique<Crusher>();
-        Crusher& crusher = *owned;
+        auto owned = std::make_unique<effects::Crusher>();
+        effects::Crusher& crusher = *owned;
         PlainCrusher plain;
-        for (int i = 0; i < kCrusherParameterCount; ++i) crusher.setValue(i, setting.values[i]);
+        for (int i = 0; i < effects::kCrusherParameterCount; ++i) crusher.setValue(i, setting.values[i]);
         ASSERT_TRUE(crusher.setSampleRate(setting.sampleRate));
-        plain.c = computeCrusherCoefficients(setting.values, setting.sampleRate);
+        plain.c = effects::computeCrusherCoefficients(setting.values, setting.sampleRate);
         std::vector<float> in0(31), in1(31), out0(31), out1(31), expected(31);
         std::vector<double> exact(31);
         for (int block = 0; block < 40; ++block) {
@@ -225,3 +218,5 @@ TEST(Crusher, ShortBlocksAndSteadyInputMatchFrameByFrameExactly) {
     }
 }
 
+}  // namespace
+}  // namespace effects_test

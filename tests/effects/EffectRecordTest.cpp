@@ -5,9 +5,7 @@
 
 #include "tests/effects/EffectHost.h"
 
-using effects_test::EffectHost;
-using effects_test::noiseSignal;
-
+namespace effects_test {
 namespace {
 
 struct RecordCase {
@@ -21,8 +19,6 @@ const RecordCase kRecords[] = {
     {"KivoTrigger", {0x40, 0x2D, 0x46, 0x24}, 0},
     {"KivoGate", {0x40, 0x62, 0x38, 0x5E}, 0},
 };
-
-}  // namespace
 
 TEST(EffectRecord, NamesIdsFlagsAndChannels) {
     for (const RecordCase& c : kRecords) {
@@ -98,3 +94,6 @@ TEST(CrusherRecord, ChunkRoundTripRestoresSoundAndValues) {
     EXPECT_EQ(outA[0], outB[0]);
     EXPECT_EQ(outA[1], outB[1]);
 }
+
+}  // namespace
+}  // namespace effects_test

@@ -6,12 +6,7 @@
 #include "tests/effects/EffectHost.h"
 #include "tests/effects/GateCases.h"
 
-using effects_test::constantSignal;
-using effects_test::EffectHost;
-using effects_test::noiseSignal;
-using effects_test::Signal;
-using effects_test::TimedEvent;
-
+namespace effects_test {
 namespace {
 
 // Gain of sample n after the note-on, from the 64-bit product of the cycle's definition
@@ -23,8 +18,6 @@ float referenceGain(int64_t n, int64_t ramp, int64_t period) {
     if (d < half + fade) return static_cast<float>(half + fade - d) * 1.0f / static_cast<float>(fade);
     return 0.0f;
 }
-
-}  // namespace
 
 TEST(GateSound, FirstCyclesAt145Bpm) {
     const long n0 = 300;
@@ -99,3 +92,6 @@ TEST(GateSound, TempoChangeTakesEffectAtNextNote) {
     for (long n = n1; n < 40000; ++n)
         ASSERT_EQ(out[0][static_cast<size_t>(n)], referenceGain(n - n1, 3840, 63504000)) << n;
 }
+
+}  // namespace
+}  // namespace effects_test

@@ -4,7 +4,8 @@
 #include "plugins/effects/dsp/GateState.h"
 #include "tests/effects/GateCases.h"
 
-using namespace kivo::effects;
+namespace effects_test {
+namespace {
 
 TEST(GateTiming, FollowsNoteTempoAndRate) {
     struct Case { int note; float tempo; float rate; int32_t ramp; int32_t period; };
@@ -18,7 +19,7 @@ TEST(GateTiming, FollowsNoteTempoAndRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        const GateTiming t = gateTimingForNote(c.note, c.tempo, c.rate);
+        const effects::GateTiming t = effects::gateTimingForNote(c.note, c.tempo, c.rate);
         EXPECT_TRUE(t.gates);
         EXPECT_EQ(t.ramp, c.ramp);
         EXPECT_EQ(t.period, c.period);
@@ -27,7 +28,7 @@ TEST(GateTiming, FollowsNoteTempoAndRate) {
 
 TEST(GateTiming, MeaninglessCyclesPassThrough) {
     for (const effects_test::MeaninglessCycle& c : effects_test::kMeaninglessCycles) {
-        const GateTiming t = gateTimingForNote(c.note, c.tempo, c.rate);
+        const effects::GateTiming t = effects::gateTimingForNote(c.note, c.tempo, c.rate);
         EXPECT_FALSE(t.gates) << c.label;
         GateState gate;
         gate.start(t);
@@ -38,7 +39,7 @@ TEST(GateTiming, MeaninglessCyclesPassThrough) {
 
 TEST(GateState, LargestRampStaysExact) {
     // A 32-bit ramp far above the period: fade and half + fade need more than 32 bits.
-    GateTiming t;
+    effects::GateTiming t;
     t.ramp = 2147483647;
     t.period = 3;
     t.gates = true;
@@ -51,3 +52,6 @@ TEST(GateState, LargestRampStaysExact) {
         EXPECT_NEAR(gate.tick(1.0f), 1.0f, 1e-6f);
     }
 }
+
+}  // namespace
+}  // namespace effects_test

@@ -6,7 +6,8 @@
 
 #include "plugins/effects/dsp/TriggerLoop.h"
 
-using namespace kivo::effects;
+namespace effects_test {
+namespace {
 
 TEST(TriggerLoopLength, FollowsNoteTempoAndRate) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -30,7 +31,7 @@ TEST(TriggerLoopLength, FollowsNoteTempoAndRate) {
         {"huge tempo", 60, 3e38f, 44100.0f, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(triggerLoopLength(c.note, c.tempo, c.rate), c.length) << c.label;
+        EXPECT_EQ(effects::triggerLoopLength(c.note, c.tempo, c.rate), c.length) << c.label;
 }
 
 TEST(TriggerLoop, StartHoldsLengthToBuffer) {
@@ -54,3 +55,6 @@ TEST(TriggerLoop, RestartRecordsAnew) {
     loop.stop();
     EXPECT_EQ(loop.tick(4.0f), 4.0f);
 }
+
+}  // namespace
+}  // namespace effects_test

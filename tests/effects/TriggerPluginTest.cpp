@@ -3,12 +3,7 @@
 
 #include "tests/effects/EffectHost.h"
 
-using effects_test::EffectHost;
-using effects_test::noiseSignal;
-using effects_test::rampSignal;
-using effects_test::Signal;
-using effects_test::TimedEvent;
-
+namespace effects_test {
 namespace {
 
 // Checks out[from + k] == in[from + (k mod length)] for k in [0, count) on both channels.
@@ -32,8 +27,6 @@ namespace {
                 return ::testing::AssertionFailure() << "channel " << c << " frame " << i;
     return ::testing::AssertionSuccess();
 }
-
-}  // namespace
 
 TEST(TriggerSound, LoopStartsOnTheNoteSampleAndRepeats) {
     struct Case { const char* label; int note; float rate; double tempo; long length; };
@@ -87,3 +80,6 @@ TEST(TriggerSound, SecondNoteRecordsAnew) {
     EXPECT_TRUE(loops(in, out, n0, 1380, n1 - n0));
     EXPECT_TRUE(loops(in, out, n1, 2758, 20000 - n1));
 }
+
+}  // namespace
+}  // namespace effects_test

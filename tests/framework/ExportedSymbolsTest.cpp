@@ -12,6 +12,7 @@
 
 #include "tests/host/TestHost.h"
 
+namespace recorder {
 namespace {
 
 // Names of the defined dynamic symbols, from `nm -D --defined-only`; false if nm failed.
@@ -74,3 +75,4 @@ TEST(ExportedSymbols, TestModulesExportTheEntryPointsAndOnlyCHooks)
 }
 
 }  // namespace
+}  // namespace recorder

@@ -12,10 +12,8 @@
 
 #include "tests/host/TestHost.h"
 
+namespace testhost {
 namespace {
-
-using testhost::PluginInstance;
-using testhost::PluginLibrary;
 
 struct ThirdPartyCase {
     const char* path;
@@ -201,3 +199,4 @@ TEST(ThirdPartyPluginState, AmsynthChunkRestoresParametersAcrossInstances)
 }
 
 }  // namespace
+}  // namespace testhost

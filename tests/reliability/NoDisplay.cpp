@@ -8,6 +8,7 @@
 // running in parallel has its private Xvfb. So DISPLAY names a display no server here has.
 #include <stdlib.h>
 
+namespace reliability {
 namespace {
 
 const bool headless = [] {
@@ -16,3 +17,4 @@ const bool headless = [] {
 }();
 
 }  // namespace
+}  // namespace reliability

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-namespace port_name_cases {
+namespace virus_test {
 
-struct Case {
+struct PortNameCase {
     const char* label;
     std::string bytes;  // the name as the port layer reports it
     std::string shown;  // the item text, as UTF-8
 };
 
-inline std::vector<Case> all()
+inline std::vector<PortNameCase> portNameCases()
 {
     return {
         {"ASCII", "Virus TI Synth:Virus TI MIDI 20:0", "Virus TI Synth:Virus TI MIDI 20:0"},
@@ -25,4 +25,4 @@ inline std::vector<Case> all()
     };
 }
 
-}  // namespace port_name_cases
+}  // namespace virus_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace virus_link_test {
 namespace {
 
 struct ChangeCounter : juce::ComboBox::Listener {
@@ -73,3 +74,4 @@ TEST_F(VirusComboSelect, TextsThatMatchNoItemLeaveTheBoxAlone)
 }
 
 }  // namespace
+}  // namespace virus_link_test

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+namespace virus_link_test {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -107,3 +108,4 @@ TEST_F(VirusBusModule, ClientCreationFailureMakesTheEntryPointAnswerNull)
 }
 
 }  // namespace
+}  // namespace virus_link_test

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+namespace virus_link_test {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -321,3 +322,4 @@ TEST_F(VirusMemoryPort, PortListsUseATemporaryClientAndPassErrorsOn)
 }
 
 }  // namespace
+}  // namespace virus_link_test

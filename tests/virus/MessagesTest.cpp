@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace virus_link_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -61,7 +62,7 @@ TEST(VirusMessages, RecognisersNeedTheHeaderAndTheBytesTheyRead)
         const char* label;
         Bytes message;
         bool virus, dump, change;
-        VirusParameterChange expected;
+        virus::VirusParameterChange expected;
     };
     const Case cases[] = {
         {"header alone", {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10}, false, false, false, {}},
@@ -79,7 +80,7 @@ TEST(VirusMessages, RecognisersNeedTheHeaderAndTheBytesTheyRead)
     for (const Case& c : cases) {
         EXPECT_EQ(isVirusSysex(c.message.data(), c.message.size()), c.virus) << c.label;
         EXPECT_EQ(isSingleDump(c.message.data(), c.message.size()), c.dump) << c.label;
-        VirusParameterChange change;
+        virus::VirusParameterChange change;
         EXPECT_EQ(parseParameterChange(c.message.data(), c.message.size(), change), c.change) << c.label;
         if (c.change) {
             EXPECT_EQ(change.part, c.expected.part) << c.label;
@@ -100,3 +101,4 @@ TEST(VirusMessages, WireNumbersAndDumpPositions)
 }
 
 }  // namespace
+}  // namespace virus_link_test

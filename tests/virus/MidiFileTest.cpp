@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace virus_link_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -274,3 +275,4 @@ TEST(VirusMidiFile, UnwritablePathsAnswerFalseAndCreateNothing)
 }
 
 }  // namespace
+}  // namespace virus_link_test

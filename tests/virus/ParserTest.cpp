@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+namespace virus_link_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -265,3 +266,4 @@ TEST(VirusLink, RequestAndWaitSkipsShortAnswersAndStoresTheDump)
 }
 
 }  // namespace
+}  // namespace virus_link_test

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+namespace virus_link_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -174,3 +175,4 @@ TEST(VirusPatchFile, WriteToAFullDeviceAnswersFalse)
 }
 
 }  // namespace
+}  // namespace virus_link_test

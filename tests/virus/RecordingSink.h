@@ -8,6 +8,8 @@
 #include <ostream>
 #include <vector>
 
+namespace virus_link_test {
+
 struct Report {
     enum Kind { Parameter, Patch } kind;
     int part;
@@ -72,3 +74,5 @@ inline std::vector<uint8_t> makeDump(size_t size, uint8_t part)
     dump[size - 1] = 0xF7;
     return dump;
 }
+
+}  // namespace virus_link_test

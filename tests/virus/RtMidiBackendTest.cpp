@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+namespace virus_link_test {
 namespace {
 
 bool haveSequencer()
@@ -44,3 +45,4 @@ TEST(VirusRtMidiBackend, PortListsPassTheErrorOn)
 }
 
 }  // namespace
+}  // namespace virus_link_test

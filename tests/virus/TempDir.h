@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace virus_link_test {
+
 class TempDir {
 public:
     TempDir()
@@ -40,3 +42,5 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+}  // namespace virus_link_test

@@ -4,15 +4,15 @@
 #include "plugins/virus_librarian/LibrarianChunk.h"
 #include "virus/VirusPatch.h"
 
-using librarian::readChunkString;
-using Bytes = std::vector<uint8_t>;
-
+namespace librarian_test {
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 TEST(LibrarianChunkString, AppendWritesTheLengthMostSignificantFirstThenTheBytes)
 {
     Bytes chunk = {0x99};
-    librarian::appendChunkString(chunk, std::string("A\0B", 3));
+    appendChunkString(chunk, std::string("A\0B", 3));
     EXPECT_EQ(chunk, (Bytes{0x99, 0x00, 0x00, 0x00, 0x03, 'A', 0x00, 'B'}));
     int position = 1;
     std::string text;
@@ -89,3 +89,4 @@ TEST(LibrarianChunkContents, WrittenChunkReadsBackWholeAndCutOnesStopAtTheCut)
 }
 
 }  // namespace
+}  // namespace librarian_test

@@ -11,6 +11,7 @@
 #include "plugins/virus_librarian/KivoVirus.h"
 #include "virus/MidiPort.h"
 
+namespace librarian_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -117,6 +118,7 @@ TEST(LibrarianClass, AnErrorOnTheThirdDumpEndsTheRestoreWithTheLockReleased)
 }
 
 }  // namespace
+}  // namespace librarian_test
 
 // The plug-in's file registers its factory when loaded; this binary has no framework to take it.
 bool VANTORE::registerPluginFactory(VANTORE::PluginFactory)
@@ -126,6 +128,6 @@ bool VANTORE::registerPluginFactory(VANTORE::PluginFactory)
 
 virus::MidiBackend& virus::midiBackend()
 {
-    static ScriptedBackend backend;
+    static librarian_test::ScriptedBackend backend;
     return backend;
 }

@@ -8,8 +8,7 @@
 
 #include "tests/virus_librarian/LibrarianTestSupport.h"
 
-using namespace librarian_test;
-
+namespace librarian_test {
 namespace {
 
 // A stand-in window: counts its refreshes and reads the plug-in from inside them, as the real
@@ -182,3 +181,4 @@ TEST_F(LibrarianThreads, StreamingDumpsWhileRestoringAndRenamingPortsNeverDeadlo
 }
 
 }  // namespace
+}  // namespace librarian_test

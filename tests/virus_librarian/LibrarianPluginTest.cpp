@@ -7,10 +7,10 @@
 
 #include "tests/virus_librarian/LibrarianTestSupport.h"
 
-using namespace librarian_test;
-using Operation = virus::MemoryMidiBus::Operation;
-
+namespace librarian_test {
 namespace {
+
+using Operation = virus::MemoryMidiBus::Operation;
 
 const std::string kInputLines =
     "KivoVirus: Could not open MIDI input device. Virus TI Synth must not be opened by the host! "
@@ -673,3 +673,4 @@ TEST_F(LibrarianRestore, ASendErrorEndsTheRestoreAndLeavesTheLockFree)
 }
 
 }  // namespace
+}  // namespace librarian_test

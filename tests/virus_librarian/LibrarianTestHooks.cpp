@@ -16,7 +16,7 @@ KivoVirus& pluginOf(vst2::AEffect* effect)
     return dynamic_cast<KivoVirus&>(*VANTORE::PluginWrapper::fromEffect(effect)->getPlugin());
 }
 
-class StandInWindow final : public LibrarianWindow {
+class StandInWindow final : public librarian::LibrarianWindow {
 public:
     StandInWindow(librarian_test::LibrarianTestApi::RefreshCallback callback_, void* user_)
         : callback(callback_), user(user_)

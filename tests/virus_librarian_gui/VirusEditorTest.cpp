@@ -339,7 +339,7 @@ TEST_F(WindowTest, PatchNamesThatAreNotUtf8AreShownByteForByte)
 // restored into a new instance, opened again and selected by a new window.
 TEST_F(WindowTest, PortNamesOfAnyBytesAreShownSelectedOpenedAndKeptByTheirBytes)
 {
-    for (const auto& c : port_name_cases::all()) {
+    for (const auto& c : virus_test::portNameCases()) {
         SCOPED_TRACE(c.label);
         bus.reset();
         inPort = bus.addInputPort(c.bytes);

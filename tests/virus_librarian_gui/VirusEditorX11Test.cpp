@@ -16,6 +16,9 @@
 #include "tests/host/x11/ModuleEditorFixture.h"
 #include "tests/support/VirusTestData.h"
 
+namespace librarian_gui_test {
+namespace {
+
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;
 using testhost::x11::Rect;
@@ -24,8 +27,6 @@ using testhost::x11::captureWindow;
 using testhost::x11::samePixels;
 using testhost::x11::topLevelWindowsTitled;
 using testhost::x11::waitUntil;
-
-namespace {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -280,3 +281,4 @@ TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
 }
 
 }  // namespace
+}  // namespace librarian_gui_test

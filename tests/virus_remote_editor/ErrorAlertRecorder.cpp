@@ -11,7 +11,7 @@
 
 namespace {
 
-class Recorder final : public TestAlertLog {
+class Recorder final : public remote_editor_test::TestAlertLog {
 public:
     void add(const std::string& text, bool onMessageThread)
     {
@@ -62,7 +62,7 @@ const bool installed = (virus::setAlertPresenter(&recordAlert, nullptr), true);
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) TestAlertLog* kivoVirusTiTestAlerts()
+extern "C" __attribute__((visibility("default"))) remote_editor_test::TestAlertLog* kivoVirusTiTestAlerts()
 {
     return &recorder();
 }

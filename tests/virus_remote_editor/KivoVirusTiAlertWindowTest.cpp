@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace remote_editor_test {
 namespace {
 
 using testhost::x11::HostDisplay;
@@ -114,3 +115,4 @@ TEST(VirusRemoteEditorAlertWindow, PortFailureShowsOneErrorWindowWithoutWaiting)
 }
 
 }  // namespace
+}  // namespace remote_editor_test

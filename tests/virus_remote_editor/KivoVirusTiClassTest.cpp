@@ -15,6 +15,7 @@
 #include "tests/support/MemoryMidiBus.h"
 #include "virus/tools/ErrorAlert.h"
 
+namespace remote_editor_test {
 namespace {
 
 // Alerts as the message thread (this test's thread, with the headless main) presents them.
@@ -174,3 +175,4 @@ TEST(RemoteEditorSevenBit, ConversionRoundsAndClamps)
 }
 
 }  // namespace
+}  // namespace remote_editor_test

@@ -5,6 +5,7 @@
 #include "tests/host/TestHost.h"
 #include <gtest/gtest.h>
 
+namespace remote_editor_test {
 namespace {
 
 TEST(VirusRemoteEditorDeliverable, WithoutAnAlsaSequencerTheEntryPointAnswersNull)
@@ -30,3 +31,4 @@ TEST(VirusRemoteEditorDeliverable, WithoutAnAlsaSequencerTheEntryPointAnswersNul
 }
 
 }  // namespace
+}  // namespace remote_editor_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace remote_editor_test {
+
 class TestAlertLog {
 public:
     struct Alert {
@@ -27,4 +29,6 @@ protected:
 using TestAlertLogFunction = TestAlertLog* (*)();
 inline constexpr const char* kTestAlertLogSymbol = "kivoVirusTiTestAlerts";
 
-extern "C" TestAlertLog* kivoVirusTiTestAlerts();
+}  // namespace remote_editor_test
+
+extern "C" remote_editor_test::TestAlertLog* kivoVirusTiTestAlerts();

@@ -8,6 +8,7 @@
 
 #include "plugins/virus_remote_editor/VirusParameterTable.h"
 
+namespace remote_editor_test {
 namespace {
 
 struct RowCase {
@@ -59,7 +60,7 @@ TEST(VirusRemoteEditorTable, PagesTypesAndNamesHaveTheirShape)
     std::set<std::string> names;
     std::set<int> numbers;
     int previousPage = 'A', previousOffset = -1;
-    for (int i = 0; i < kVirusParameterCount; ++i) {
+    for (int i = 0; i < remote_editor::kVirusParameterCount; ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
         const VirusParameter& p = virusParameters[i];
         ASSERT_TRUE(p.page >= 'A' && p.page <= 'C');
@@ -103,8 +104,9 @@ TEST(VirusRemoteEditorTable, MapHoldsEveryRowAndNothingElse)
     EXPECT_EQ(virusParameterMap.size(), 240u);
     for (int number : {0, 1, 128, 383, 127, 256})
         EXPECT_EQ(virusParameterMap.count(number), 0u) << number;
-    for (int i = 0; i < kVirusParameterCount; ++i)
+    for (int i = 0; i < remote_editor::kVirusParameterCount; ++i)
         EXPECT_EQ(virusParameterMap.at(virusParameters[i].sysexNumber()), i);
 }
 
 }  // namespace
+}  // namespace remote_editor_test

@@ -115,7 +115,7 @@ protected:
     RecordingHost host;
     std::unique_ptr<KivoVirusTi> plugin;
     std::unique_ptr<KivoVirusTiEditor> editor;
-    TestAlertLog* alerts = nullptr;
+    remote_editor_test::TestAlertLog* alerts = nullptr;
 
     // The scripted chooser: each call records itself and answers `chooserAnswer` ("" = cancel).
     int chooserCalls = 0;

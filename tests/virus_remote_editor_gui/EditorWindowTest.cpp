@@ -402,7 +402,7 @@ TEST_F(EditorTest, AnEditorWhosePortListingFailsReleasesWhatItMadeAndThrows)
 // hold one).
 TEST_F(EditorTest, PortNamesOfAnyBytesAreShownSelectedOpenedAndKeptByTheirBytes)
 {
-    for (const auto& c : port_name_cases::all()) {
+    for (const auto& c : virus_test::portNameCases()) {
         SCOPED_TRACE(c.label);
         bus->reset();
         const int in = bus->addInputPort(c.bytes);

@@ -16,14 +16,15 @@
 #include "tests/host/x11/ModuleEditorFixture.h"
 #include "tests/support/VirusTestData.h"
 
+namespace remote_gui_test {
+namespace {
+
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;
 using testhost::x11::Rect;
 using testhost::x11::Rgb;
 using testhost::x11::topLevelWindowsTitled;
 using testhost::x11::waitUntil;
-
-namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Message = std::vector<unsigned char>;
@@ -274,3 +275,4 @@ TEST_F(RemoteEditorWindowTest, ClosingTheEditorEndsItsDialogAndImportsNothing)
 }
 
 }  // namespace
+}  // namespace remote_gui_test

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace kivo::effects {
+namespace effects {
 
 void CascadeResponse::prepare(float newPole, float newGain) {
     if (ready && newPole == pole && newGain == gain) return;
@@ -32,4 +32,4 @@ void CascadeResponse::prepare(float newPole, float newGain) {
     length = (last + 1 + 3) / 4 * 4;
 }
 
-}  // namespace kivo::effects
+}  // namespace effects

@@ -7,7 +7,7 @@
 // second (elements 6..9).
 #pragma once
 
-namespace kivo::effects {
+namespace effects {
 
 class CascadeResponse {
 public:
@@ -42,4 +42,4 @@ private:
     alignas(16) float outputs[kSections][kMaxFrames] = {};
 };
 
-}  // namespace kivo::effects
+}  // namespace effects

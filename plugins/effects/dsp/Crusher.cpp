@@ -9,7 +9,7 @@
 #include "plugins/effects/dsp/SaturatingCast.h"
 #include "plugins/effects/dsp/SmoothingCascade.h"
 
-namespace kivo::effects {
+namespace effects {
 
 namespace {
 
@@ -174,4 +174,4 @@ void Crusher::process(const float* in0, const float* in1, float* out0, float* ou
     if (std::fabs(state[1]) < kSilenceThreshold) std::fill(state, state + kStateSize, 0.0f);
 }
 
-}  // namespace kivo::effects
+}  // namespace effects

@@ -15,7 +15,7 @@
 #include "plugins/effects/dsp/CrusherCoefficients.h"
 #include "plugins/effects/dsp/CrusherParameters.h"
 
-namespace kivo::effects {
+namespace effects {
 
 class Crusher {
 public:
@@ -80,4 +80,4 @@ private:
     float shapeCache[2 * kShapeCacheHalf + 1];
 };
 
-}  // namespace kivo::effects
+}  // namespace effects

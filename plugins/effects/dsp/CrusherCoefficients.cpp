@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace kivo::effects {
-
 float poleForCutoff(float cutoffHz, float sampleRate) {
     const float w = cutoffHz * 0.647f / sampleRate;
     const float u = static_cast<float>(2.0 - 1.9960020780563354 * std::cos(static_cast<double>(w)));
@@ -12,6 +10,8 @@ float poleForCutoff(float cutoffHz, float sampleRate) {
                         -250.12994602975817;
     return static_cast<float>(pole);
 }
+
+namespace effects {
 
 CrusherCoefficients computeCrusherCoefficients(const float (&values)[kCrusherParameterCount],
                                                float sampleRate) {
@@ -52,4 +52,4 @@ CrusherCoefficients computeCrusherCoefficients(const float (&values)[kCrusherPar
     return c;
 }
 
-}  // namespace kivo::effects
+}  // namespace effects

@@ -7,7 +7,7 @@
 
 #include "plugins/effects/dsp/CrusherParameters.h"
 
-namespace kivo::effects {
+namespace effects {
 
 struct CrusherCoefficients {
     float gain = 1.0f;         // input factor of the first section of each cascade, (1 - pole)^4
@@ -20,12 +20,12 @@ struct CrusherCoefficients {
     int32_t holdLength = 1;    // samples between taken samples
 };
 
-// Feedback factor of a one-pole section for a smoothing cutoff of `cutoffHz`. sampleRate must be
-// finite and large enough that cutoffHz x 0.647 / sampleRate is finite.
-float poleForCutoff(float cutoffHz, float sampleRate);
-
 // All coefficients for the given real values (descriptor order, each within its range).
 CrusherCoefficients computeCrusherCoefficients(const float (&values)[kCrusherParameterCount],
                                                float sampleRate);
 
-}  // namespace kivo::effects
+}  // namespace effects
+
+// Feedback factor of a one-pole section for a smoothing cutoff of `cutoffHz`. sampleRate must be
+// finite and large enough that cutoffHz x 0.647 / sampleRate is finite.
+float poleForCutoff(float cutoffHz, float sampleRate);

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <sstream>
 
-namespace kivo::effects {
+namespace effects {
 
 const CrusherParameter crusherParameters[kCrusherParameterCount] = {
     {kCrusherClip, "Clip", 0.0f, 1.0f, formatClipLevel},
@@ -15,6 +15,8 @@ const CrusherParameter crusherParameters[kCrusherParameterCount] = {
 };
 
 const float crusherDefaultValues[kCrusherParameterCount] = {1.0f, 1.0f, 0.5f, 0.9f, 0.58f};
+
+}  // namespace effects
 
 std::string formatParameterValue(float value) {
     std::ostringstream text;
@@ -29,5 +31,3 @@ std::string formatClipLevel(float value) {
     const float decibels = (1.0f - value) * -30.0f;
     return formatParameterValue(decibels);
 }
-
-}  // namespace kivo::effects

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kivo::effects {
+namespace effects {
 
 constexpr int kCrusherParameterCount = 5;
 
@@ -16,6 +16,8 @@ enum CrusherParameterIndex : int32_t {
     kCrusherNonLin = 4,
 };
 
+}  // namespace effects
+
 // One parameter: its host-facing name, its range in real units and how its real value is shown.
 struct CrusherParameter {
     int32_t id;
@@ -25,10 +27,6 @@ struct CrusherParameter {
     std::string (*display)(float realValue);
 };
 
-extern const CrusherParameter crusherParameters[kCrusherParameterCount];
-// Values in real units that a new crusher starts with, in descriptor order.
-extern const float crusherDefaultValues[kCrusherParameterCount];
-
 // Up to four significant digits (exponent form for very small or large values), always followed
 // by a line feed: hosts have shown these texts with that trailing line feed for years, and stored
 // projects are compared against them, so it stays.
@@ -36,4 +34,10 @@ std::string formatParameterValue(float value);
 // The clip level in decibels, (1 - v) x -30: "-30" at 0 and "-0" (a negative zero) at 1.
 std::string formatClipLevel(float value);
 
-}  // namespace kivo::effects
+namespace effects {
+
+extern const CrusherParameter crusherParameters[kCrusherParameterCount];
+// Values in real units that a new crusher starts with, in descriptor order.
+extern const float crusherDefaultValues[kCrusherParameterCount];
+
+}  // namespace effects

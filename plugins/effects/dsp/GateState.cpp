@@ -4,7 +4,7 @@
 
 #include "plugins/effects/dsp/NoteSpan.h"
 
-namespace kivo::effects {
+namespace effects {
 
 namespace {
 
@@ -25,7 +25,9 @@ GateTiming gateTimingForNote(int note, float tempo, float sampleRate) {
     return t;
 }
 
-void GateState::start(const GateTiming& timing) {
+}  // namespace effects
+
+void GateState::start(const effects::GateTiming& timing) {
     active = timing.gates;
     if (!active) return;
     period = timing.period;
@@ -35,5 +37,3 @@ void GateState::start(const GateTiming& timing) {
     half = period / 2;
     fade = 10 * ramp;
 }
-
-}  // namespace kivo::effects

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace kivo::effects {
+namespace effects {
 
 struct GateTiming {
     int32_t period = 0;
@@ -26,11 +26,13 @@ struct GateTiming {
 // and truncated to 32-bit integers.
 GateTiming gateTimingForNote(int note, float tempo, float sampleRate);
 
+}  // namespace effects
+
 class GateState {
 public:
     // Starts gating with the given timing from phase 0; a timing that does not gate leaves the
     // input untouched until the next start.
-    void start(const GateTiming& timing);
+    void start(const effects::GateTiming& timing);
     void stop() { active = false; }
     bool isActive() const { return active; }
 
@@ -58,5 +60,3 @@ private:
     int64_t fade = 0;
     bool active = false;
 };
-
-}  // namespace kivo::effects

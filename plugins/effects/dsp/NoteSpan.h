@@ -2,7 +2,7 @@
 // thirty-second of a beat, up to 48 thirty-seconds (one and a half beats) from note 84 on.
 #pragma once
 
-namespace kivo::effects {
+namespace effects {
 
 // Thirty-seconds of a beat for `note`: 0 up to note 36, note - 36 for 37..83, 48 from 84 up.
 constexpr int noteSpanInThirtySeconds(int note) {
@@ -11,4 +11,4 @@ constexpr int noteSpanInThirtySeconds(int note) {
     return note - 36;
 }
 
-}  // namespace kivo::effects
+}  // namespace effects

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace kivo::effects {
+namespace effects {
 
 // Truncates toward zero; values beyond int32 give INT32_MIN / INT32_MAX, NaN gives 0.
 inline int32_t saturatingTruncateToInt32(double x) {
@@ -18,4 +18,4 @@ inline int32_t saturatingTruncateToInt32(double x) {
     return static_cast<int32_t>(x);
 }
 
-}  // namespace kivo::effects
+}  // namespace effects

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace kivo::effects {
+namespace effects {
 
 namespace {
 
@@ -151,4 +151,4 @@ void runSmoothingCascade(float (&state)[10], const float* gainHeld, float* out0,
     runFrames(state, gainHeld + done, out0 + done, out1 + done, frames - done, pole, gain);
 }
 
-}  // namespace kivo::effects
+}  // namespace effects

@@ -18,7 +18,7 @@
 
 #include "plugins/effects/dsp/CascadeResponse.h"
 
-namespace kivo::effects {
+namespace effects {
 
 // state[1..4] and state[6..9] are the two cascades (state[0] and state[5] are not touched).
 // gainHeld[i] is g x held sample for frame i. out0[i] and out1[i] both receive s9 of frame i;
@@ -27,4 +27,4 @@ namespace kivo::effects {
 void runSmoothingCascade(float (&state)[10], const float* gainHeld, float* out0, float* out1, int frames,
                          float pole, float gain, const CascadeResponse& response);
 
-}  // namespace kivo::effects
+}  // namespace effects

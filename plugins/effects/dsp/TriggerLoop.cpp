@@ -4,8 +4,6 @@
 
 #include "plugins/effects/dsp/NoteSpan.h"
 
-namespace kivo::effects {
-
 void TriggerLoop::start(int32_t newLength) {
     if (newLength < kMinLength) newLength = kMinLength;
     if (newLength > kCapacity) newLength = kCapacity;
@@ -14,6 +12,8 @@ void TriggerLoop::start(int32_t newLength) {
     playPos = 0;
     active = true;
 }
+
+namespace effects {
 
 int32_t triggerLoopLength(int note, float tempo, float sampleRate) {
     const float span = static_cast<float>(noteSpanInThirtySeconds(note));
@@ -25,4 +25,4 @@ int32_t triggerLoopLength(int note, float tempo, float sampleRate) {
     return static_cast<int32_t>(length);
 }
 
-}  // namespace kivo::effects
+}  // namespace effects

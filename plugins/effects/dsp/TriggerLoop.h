@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-namespace kivo::effects {
-
 class TriggerLoop {
 public:
     // The buffer is held inline so that starting a loop never allocates.
@@ -39,9 +37,11 @@ private:
     bool active = false;
 };
 
+namespace effects {
+
 // Loop length in samples for `note`: a thirty-second of a beat per semitone above note 36 plus two
 // samples, computed in double and held to 2..163,840 *before* it becomes an integer, so that an
 // infinite or NaN length (tempo 0, negative or not finite) never reaches an int conversion.
 int32_t triggerLoopLength(int note, float tempo, float sampleRate);
 
-}  // namespace kivo::effects
+}  // namespace effects

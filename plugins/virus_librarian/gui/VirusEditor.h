@@ -30,7 +30,7 @@ class KivoVirus;
 class VirusEditor : public juce::Component,
                     public juce::Button::Listener,
                     public juce::ComboBox::Listener,
-                    public LibrarianWindow {
+                    public librarian::LibrarianWindow {
 public:
     static constexpr int kNumRows = 16;
     static constexpr int kWidth = 400;
