@@ -71,14 +71,14 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
     const HostBehaviour& row = std::get<1>(GetParam());
     SCOPED_TRACE(std::string(d.name) + ": a host that " + row.what);
 
-    if (row.closesInstance) {
+    if (row.closesInstance()) {
         // The baseline: the module loaded (and the Virus twins' bus ports made), no instance yet.
         // The scanner's close must end every thread its instance started.
         bus(d);
         library(d);
         testhost::settleRuntimeThreads();
         const int threadsBefore = testhost::processThreadCount();
-        testhost::x11::HostBehaviourRun run = row.run(library(d), {}, kRate, kBlock);
+        testhost::x11::HostBehaviourRun run = testhost::x11::runHostBehaviour(row, library(d), {}, kRate, kBlock);
         EXPECT_FALSE(run.instance);
         EXPECT_TRUE(testhost::x11::waitUntil([&] { return testhost::processThreadCount() == threadsBefore; }))
             << testhost::processThreadCount() - threadsBefore << " thread(s) more than before the scanner";
@@ -99,10 +99,10 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
     for (int i = 0; i < saver->numParams(); ++i)
         project.parameters.push_back(saver->getParameter(i));
 
-    testhost::x11::HostBehaviourRun run = row.run(library(d), project, kRate, kBlock);
+    testhost::x11::HostBehaviourRun run = testhost::x11::runHostBehaviour(row, library(d), project, kRate, kBlock);
     ASSERT_TRUE(run.instance) << "the entry point answered null";
     testhost::PluginInstance& fx = *run.instance;
-    if (row.opensEditor && d.hasEditor) {
+    if (row.opensEditor() && d.hasEditor) {
         EXPECT_TRUE(run.editorPainted) << "the editor did not paint the host's window";
     }
     EXPECT_EQ(fx.getChunk(), project.chunk) << "holds another state than the project it was given";
@@ -115,7 +115,7 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
         played = play(fx);
     const long at = firstDifference(played, expected);
     EXPECT_EQ(at, -1) << "plays otherwise than the instance that saved the project, from frame " << at;
-    if (row.writesHostFields) {
+    if (row.writesHostFields()) {
         EXPECT_TRUE(testhost::x11::holdsTheHostsFields(fx.effect())) << "the plug-in wrote a field the host owns";
     }
     expectStillWorks(d, fx, row.name);

@@ -5,10 +5,10 @@
 // alone or write every parameter after it; set-up and audio on threads of their own; editors
 // opened before resume and closed after suspend; hosts that never send effEditIdle).
 //
-// A row makes its instance from the library and drives it up to the point where the host would
+// A row is the list of steps its host takes, from the entry point up to the point where it would
 // start playing, restoring the saved project on the way where the host does; scanners close the
-// instance again. The caller then checks the instance still does its job (and, where the row
-// says so, processes on a thread of its own).
+// instance again. runHostBehaviour takes an instance through them; the caller then checks the
+// instance still does its job (and, where the row says so, processes on a thread of its own).
 //
 // Rows that open an editor need an X server (link kivo_testhost_x11_main); for a plug-in without
 // an editor they open none.
@@ -40,15 +40,39 @@ struct HostBehaviourRun {
     bool editorPainted = false;
 };
 
+// One thing a host does to an instance, in the order a row lists them.
+enum class HostStep {
+    WriteHostFields,      // user, resvd1, resvd2 (see holdsTheHostsFields)
+    Open,                 // effOpen
+    AskLikeAScanner,      // names, product, vendor, version, category opcodes; flags; canDo texts
+    SetUp,                // effSetSampleRate, effSetBlockSize
+    Resume,               // effMainsChanged(1)
+    Suspend,              // effMainsChanged(0)
+    RestoreChunk,         // effSetChunk with the saved project's chunk
+    WriteParameters,      // every saved parameter value, in index order
+    SetUpElsewhere,       // SetUp, RestoreChunk and Resume on a thread of the host's own
+    OpenEditor,           // into a host window; waits for the first paint
+    CloseEditor,          // effEditClose
+    Close,                // effClose: the instance is gone (scanners)
+};
+
 struct HostBehaviour {
     const char* name;  // a test-name label
     const char* what;  // what the host does, for failure messages
-    bool closesInstance;
-    bool writesHostFields;  // user, resvd1 and resvd2: see holdsTheHostsFields
-    bool opensEditor;
-    bool processesOnAThreadOfItsOwn;
-    HostBehaviourRun (*run)(PluginLibrary& library, const SavedProject& project, float rate, int block);
+    std::vector<HostStep> steps;
+    // The host processes on a thread other than the ones that made and set up the instance.
+    bool processesOnAThreadOfItsOwn = false;
+
+    bool has(HostStep step) const;
+    bool closesInstance() const { return has(HostStep::Close); }
+    bool writesHostFields() const { return has(HostStep::WriteHostFields); }
+    bool opensEditor() const { return has(HostStep::OpenEditor); }
 };
+
+// [test thread] Makes an instance from `library` and takes it through the row's steps. An editor
+// still open after the last step stays open in the run (closed when the run goes).
+HostBehaviourRun runHostBehaviour(const HostBehaviour& row, PluginLibrary& library, const SavedProject& project,
+                                  float rate, int block);
 
 const std::vector<HostBehaviour>& hostBehaviours();
 // GoogleTest prints a row of a failing case with this.
