@@ -22,7 +22,7 @@ int32_t clockedDelayLength(float sampleRate, float tempo, const NoteDivision& di
 {
     const double length = static_cast<double>(sampleRate) * 4.0 * (60.0 / static_cast<double>(tempo)) *
                           divisionFraction(division);
-    return static_cast<int32_t>(synthguard::truncateClamped(length, 0, Delay::kCapacity, 0));
+    return static_cast<int32_t>(truncateClamped(length, 0, Delay::kCapacity, 0));
 }
 
 float clockedLfoRate(float tempo, const NoteDivision& division)

@@ -62,7 +62,9 @@ const ParameterDescriptor kParameters[kNumParameters] = {
     {"Porta",          1.0f,    10.0f, formatNumber,   &S::porta,         1.0f},
 };
 
-const NoteDivision kNoteDivisions[kNumNoteDivisions] = {
+}  // namespace felmar
+
+const NoteDivision kNoteDivisions[felmar::kNumNoteDivisions] = {
     {0, 0},  {1, 64}, {1, 32}, {1, 24}, {3, 64}, {1, 16}, {1, 12}, {3, 32}, {1, 8},
     {1, 6},  {3, 16}, {1, 4},  {1, 3},  {3, 8},  {1, 2},  {2, 3},  {3, 4},
 };
@@ -78,22 +80,26 @@ std::string formatNumber(float value)
 
 std::string formatMono(float value)
 {
-    return isMono(value) ? "yes" : "no";
+    return felmar::isMono(value) ? "yes" : "no";
 }
+
+namespace felmar {
 
 int oscShapeIndex(float value)
 {
-    return synthguard::truncateOr(static_cast<double>(value) * 2.727272727272727, 0, 2, -1);
+    return truncateOr(static_cast<double>(value) * 2.727272727272727, 0, 2, -1);
 }
 
 int lfoShapeIndex(float value)
 {
-    return synthguard::truncateOr(static_cast<double>(value) * 3.6363636363636362, 0, 3, -1);
+    return truncateOr(static_cast<double>(value) * 3.6363636363636362, 0, 3, -1);
 }
+
+}  // namespace felmar
 
 std::string formatOscShape(float value)
 {
-    switch (oscShapeIndex(value)) {
+    switch (felmar::oscShapeIndex(value)) {
     case 0:
         return "sine";
     case 1:
@@ -107,7 +113,7 @@ std::string formatOscShape(float value)
 
 std::string formatLfoShape(float value)
 {
-    switch (lfoShapeIndex(value)) {
+    switch (felmar::lfoShapeIndex(value)) {
     case 0:
         return "sine";
     case 1:
@@ -123,9 +129,9 @@ std::string formatLfoShape(float value)
 
 int clockDivisionIndex(float value)
 {
-    const float step = 1.01f / static_cast<float>(kNumNoteDivisions);
+    const float step = 1.01f / static_cast<float>(felmar::kNumNoteDivisions);
     const float index = value / step;
-    return static_cast<int>(synthguard::truncateClamped(index, 0, kNumNoteDivisions - 1, 0));
+    return static_cast<int>(felmar::truncateClamped(index, 0, felmar::kNumNoteDivisions - 1, 0));
 }
 
 std::string formatDivision(const NoteDivision& division)
@@ -140,5 +146,3 @@ std::string formatClock(float value)
     const NoteDivision& d = kNoteDivisions[clockDivisionIndex(value)];
     return d.numerator == 0 ? "off" : formatDivision(d);
 }
-
-}  // namespace felmar

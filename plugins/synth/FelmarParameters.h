@@ -11,6 +11,8 @@ namespace felmar {
 constexpr int kNumParameters = 49;
 constexpr int kNumNoteDivisions = 17;
 
+}  // namespace felmar
+
 struct ParameterDescriptor {
     const char* name;
     float min;
@@ -21,15 +23,29 @@ struct ParameterDescriptor {
     float defaultNormalised;
 };
 
-// Host index order.
-extern const ParameterDescriptor kParameters[kNumParameters];
-
 // n/d of a whole note: 4 n / d beats. Entry 0 (0/0) means free running.
 struct NoteDivision {
     int numerator;
     int denominator;
 };
-extern const NoteDivision kNoteDivisions[kNumNoteDivisions];
+extern const NoteDivision kNoteDivisions[felmar::kNumNoteDivisions];
+
+// Display functions.
+std::string formatNumber(float value);     // like printf %.4g
+std::string formatMono(float value);       // "yes" from 0.5 on, else "no" (also for NaN)
+std::string formatOscShape(float value);   // "sine", "pulse", "saw" or "?"
+std::string formatLfoShape(float value);   // "sine", "triangle", "saw", "square" or "?"
+std::string formatClock(float value);      // "off" or n/d
+std::string formatDivision(const NoteDivision& division);
+
+// Which note division a clock value selects: value / (1.01 / 17), truncated and limited to
+// 0..16; NaN selects entry 0 ("off").
+int clockDivisionIndex(float value);
+
+namespace felmar {
+
+// Host index order.
+extern const ParameterDescriptor kParameters[kNumParameters];
 
 // Host index of each parameter, for the engine and the editor.
 enum ParameterIndex : int {
@@ -48,17 +64,6 @@ enum ParameterIndex : int {
     kPorta = 48,
 };
 
-// Display functions.
-std::string formatNumber(float value);     // like printf %.4g
-std::string formatMono(float value);       // "yes" from 0.5 on, else "no" (also for NaN)
-std::string formatOscShape(float value);   // "sine", "pulse", "saw" or "?"
-std::string formatLfoShape(float value);   // "sine", "triangle", "saw", "square" or "?"
-std::string formatClock(float value);      // "off" or n/d
-std::string formatDivision(const NoteDivision& division);
-
-// Which note division a clock value selects: value / (1.01 / 17), truncated and limited to
-// 0..16; NaN selects entry 0 ("off").
-int clockDivisionIndex(float value);
 // Oscillator waveform from "OscN.Shape": 0 sine, 1 pulse, 2 saw, -1 for any other value.
 int oscShapeIndex(float value);
 // LFO shape from "Lfo1.Shape": 0..3, -1 for any other value.

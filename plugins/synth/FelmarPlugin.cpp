@@ -24,12 +24,12 @@ bool validNote(int note)
 
 }  // namespace
 
-FelmarPlugin::FelmarPlugin(VANTORE::IHost* hostIn) : host(hostIn), avxKernels(useAvxKernels())
+FelmarPlugin::FelmarPlugin(VANTORE::IHost* hostIn) : host(hostIn), avxKernels(felmar::useAvxKernels())
 {
     std::fill(noteToVoice, noteToVoice + 128, -1);
-    for (const felmar::ParameterDescriptor& d : kParameters)
+    for (const ParameterDescriptor& d : kParameters)
         S::write(settings.*d.field, d.min);
-    for (const felmar::ParameterDescriptor& d : kParameters) {
+    for (const ParameterDescriptor& d : kParameters) {
         const float k = d.defaultNormalised;
         const float value = k == 0.0f ? d.min : k == 1.0f ? d.max : d.min + (d.max - d.min) * k;
         S::write(settings.*d.field, value);
@@ -66,7 +66,7 @@ float FelmarPlugin::getParameter(int index)
 {
     if (!validIndex(index))
         return 0.0f;
-    const felmar::ParameterDescriptor& d = kParameters[index];
+    const ParameterDescriptor& d = kParameters[index];
     // Both mappings run in double and round once to float: in single precision a saved value
     // came back one step off, so every save and restore of a project moved it a little further.
     return static_cast<float>((double(S::read(settings.*d.field)) - d.min) / (double(d.max) - d.min));
@@ -76,7 +76,7 @@ std::string FelmarPlugin::getParameterText(int index)
 {
     if (!validIndex(index))
         return "";
-    const felmar::ParameterDescriptor& d = kParameters[index];
+    const ParameterDescriptor& d = kParameters[index];
     return d.display(S::read(settings.*d.field));
 }
 
@@ -84,7 +84,7 @@ void FelmarPlugin::setParameter(int index, float value)
 {
     if (!validIndex(index))
         return;
-    const felmar::ParameterDescriptor& d = kParameters[index];
+    const ParameterDescriptor& d = kParameters[index];
     S::write(settings.*d.field, static_cast<float>(double(value) * (double(d.max) - d.min) + d.min));
 }
 
@@ -160,7 +160,7 @@ void FelmarPlugin::process(float** inputs, float** outputs, long sampleFrames)
     (void)inputs;
     if (sampleFrames <= 0)
         return;
-    DenormalGuard flushDenormals;
+    felmar::DenormalGuard flushDenormals;
     float* left = outputs[0];
     float* right = outputs[1];
     long done = 0;
@@ -189,7 +189,7 @@ void FelmarPlugin::renderSlice(float* left, float* right, long count, bool contr
     // envelopes; mixes and filter targets; both filters; then each voice's share of the output,
     // added in voice order.
     bool active[kNumVoices];
-    alignas(32) int32_t activeEnvelopes[EnvelopeBank::kLanes];
+    alignas(32) int32_t activeEnvelopes[felmar::EnvelopeBank::kLanes];
     for (int v = 0; v < kNumVoices; ++v) {
         active[v] = voices[v].isActive();
         activeEnvelopes[v] = activeEnvelopes[kNumVoices + v] = active[v] ? -1 : 0;
@@ -272,7 +272,7 @@ void FelmarPlugin::updateControls()
     lfo0.rate = felmar::lfoRate(tempo, S::read(s.lfo1Clock), S::read(s.lfo1Rate));
 
     const float feedback = S::read(s.delayFeedback);
-    const felmar::NoteDivision& d = felmar::kNoteDivisions[felmar::clockDivisionIndex(S::read(s.delayClock))];
+    const NoteDivision& d = kNoteDivisions[clockDivisionIndex(S::read(s.delayClock))];
     if (d.numerator > 0) {
         delay.setLength(felmar::clockedDelayLength(sampleRate, tempo, d));
         delay.setFeedback(feedback);

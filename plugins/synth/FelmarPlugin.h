@@ -87,7 +87,7 @@ private:
     // The voices' side-by-side steps run the AVX kernels (chosen with the banks' when the
     // plug-in is made).
     bool avxKernels;
-    NoteStack heldNotes;
+    felmar::NoteStack heldNotes;
     // Note number to the voice its latest note-on started; -1 for none. A fixed table rather
     // than a map, so a note-on never allocates on the audio thread.
     int noteToVoice[128];
@@ -95,10 +95,10 @@ private:
     // The voices' oscillator integrators and envelopes run side by side, the per-sample half of
     // their filters, and the arrays a slice passes between them (members, so rendering allocates
     // nothing).
-    OscillatorBank oscillators;
-    EnvelopeBank envelopes;
-    LowpassBank filters;
-    VoiceSlice slice{};
+    felmar::OscillatorBank oscillators;
+    felmar::EnvelopeBank envelopes;
+    felmar::LowpassBank filters;
+    felmar::VoiceSlice slice{};
     float sampleRate = 44100.0f;
     float tempo = 145.0f;
     int samplesToControl = 0;

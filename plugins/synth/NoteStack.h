@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace felmar {
+
 class NoteStack {
 public:
     static constexpr size_t kCapacity = 512;
@@ -42,3 +44,5 @@ private:
     int notes[kCapacity] = {};
     size_t count = 0;
 };
+
+}  // namespace felmar

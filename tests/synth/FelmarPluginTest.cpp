@@ -13,9 +13,8 @@
 
 #include "tests/synth/SynthRender.h"
 
+namespace synthtest {
 namespace {
-
-using namespace synthtest;
 
 constexpr double kRate = 44100.0;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -493,3 +492,4 @@ TEST(SynthSo, AbsurdSampleRatesAndTemposGiveFiniteOutput)
 }
 
 }  // namespace
+}  // namespace synthtest

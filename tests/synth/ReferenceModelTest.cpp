@@ -18,9 +18,8 @@
 #include "tests/synth/SynthPatches.h"
 #include "tests/synth/SynthRender.h"
 
+namespace synthtest {
 namespace {
-
-using namespace synthtest;
 
 // Relative RMS difference and largest sample difference the float engine may show.
 constexpr double kMaxRelativeRmsDb = -70.0;
@@ -111,3 +110,4 @@ TEST(SynthReference, RenderedNotesMatchTheModelOnEveryRouting)
 }
 
 }  // namespace
+}  // namespace synthtest

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+namespace synthtest {
 namespace refsynth {
 
 namespace {
@@ -647,3 +648,4 @@ Rendering render(const Patch& patch, const std::vector<NoteEvent>& score, int fr
 }
 
 }  // namespace refsynth
+}  // namespace synthtest

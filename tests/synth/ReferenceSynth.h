@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+namespace synthtest {
 namespace refsynth {
 
 struct NoteEvent {
@@ -44,3 +45,4 @@ struct Rendering {
 Rendering render(const Patch& patch, const std::vector<NoteEvent>& score, int frames);
 
 }  // namespace refsynth
+}  // namespace synthtest

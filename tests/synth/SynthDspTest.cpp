@@ -19,6 +19,7 @@
 #include "plugins/synth/dsp/Voice.h"
 #include "plugins/synth/dsp/WaveForm.h"
 
+namespace synthtest {
 namespace {
 
 constexpr double kTwoPow64 = 18446744073709551616.0;
@@ -564,7 +565,7 @@ TEST(SynthDenormalGuard, FlushesInsideAndRestoresTheCallersMode)
     EXPECT_NE(tiny * scale, 0.0f);  // subnormal without the guard
     const unsigned before = _mm_getcsr();
     {
-        DenormalGuard guard;
+        felmar::DenormalGuard guard;
         EXPECT_EQ(tiny * scale, 0.0f);
         volatile float normal = 1e-20f;
         EXPECT_EQ(normal * scale, 1e-30f);  // values above the subnormal range are untouched
@@ -574,3 +575,4 @@ TEST(SynthDenormalGuard, FlushesInsideAndRestoresTheCallersMode)
 }
 
 }  // namespace
+}  // namespace synthtest

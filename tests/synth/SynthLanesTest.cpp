@@ -21,7 +21,14 @@
 #include "plugins/synth/dsp/OscillatorBank.h"
 #include "tests/synth/SynthPatches.h"
 
+namespace synthtest {
 namespace {
+
+using felmar::EnvelopeBank;
+using felmar::forceBaselineKernels;
+using felmar::LowpassBank;
+using felmar::LowpassTarget;
+using felmar::OscillatorBank;
 
 // Distance from the exact value in units of the float spacing at the exact value.
 double ulpError(float got, double exact)
@@ -54,7 +61,7 @@ TEST(SynthLanes, SineAndCosineWithinTwoUlpsOverTheCutoffRange)
     double worstSine = 0.0, worstCosine = 0.0;
     for (float w : angles) {
         float s, c;
-        lowpass::sinCosHalfTurn(w, s, c);
+        felmar::sinCosHalfTurn(w, s, c);
         worstSine = std::max(worstSine, ulpError(s, std::sin(static_cast<double>(w))));
         worstCosine = std::max(worstCosine, ulpError(c, std::cos(static_cast<double>(w))));
     }
@@ -308,3 +315,4 @@ TEST(SynthLanes, TheSynthesizerRendersTheSameBitsWithAvxAndWithSse2)
 }
 
 }  // namespace
+}  // namespace synthtest

@@ -11,6 +11,7 @@
 #include "plugins/synth/FelmarParameters.h"
 #include "plugins/synth/FelmarPlugin.h"
 
+namespace synthtest {
 namespace {
 
 using namespace felmar;
@@ -203,3 +204,4 @@ TEST(SynthPlugin, Identity)
 }
 
 }  // namespace
+}  // namespace synthtest

@@ -6,9 +6,11 @@
 #include "plugins/synth/gui/FittedGroupBox.h"
 #include "tests/synth_gui/GuiTestSupport.h"
 
-using namespace synthgui_test;
+namespace synthgui_test {
 
 namespace {
+
+using felmar::FittedGroupBox;
 
 juce::String spelled(const juce::GlyphArrangement& glyphs)
 {
@@ -92,3 +94,5 @@ TEST(SynthGuiCaptions, OnlyTextsThatDoNotFitAreDrawnNarrower)
     EXPECT_EQ(spelled(squeezed), "velocity destinations");
     EXPECT_LT(squeezed.getBoundingBox(0, -1, true).getWidth(), natural * 0.95f);
 }
+
+}  // namespace synthgui_test

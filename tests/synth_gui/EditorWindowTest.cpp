@@ -7,7 +7,7 @@
 
 #include "tests/synth_gui/GuiTestSupport.h"
 
-using namespace synthgui_test;
+namespace synthgui_test {
 
 namespace {
 
@@ -372,3 +372,5 @@ TEST(SynthGuiEditor, EveryTextIsDrawnInItsColour)
         EXPECT_GT(inked, 6);
     }
 }
+
+}  // namespace synthgui_test

@@ -11,6 +11,8 @@
 
 #include "tests/host/x11/ModuleEditorFixture.h"
 
+namespace synthgui_test {
+
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;
 using testhost::x11::Rgb;
@@ -230,3 +232,5 @@ TEST_F(FelmarEditorTest, ClosingAndReopeningLeavesNoStaleKnobs)
     second->close();
     EXPECT_TRUE(instance->automateCalls().empty());
 }
+
+}  // namespace synthgui_test

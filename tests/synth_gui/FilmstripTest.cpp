@@ -7,6 +7,8 @@
 
 #include "plugins/synth/gui/KnobFilmstrip.h"
 
+namespace synthgui_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -40,7 +42,7 @@ TEST(SynthGuiFilmstrip, IsOneRgbaStripOf64Frames)
     EXPECT_EQ(strip.getHeight(), 2048);
     EXPECT_TRUE(strip.hasAlphaChannel());
     // The embedded bytes are a PNG: signature, then an IHDR of 32 x 2048, 8-bit RGBA, no interlace.
-    ASSERT_GT(knobFilmstripSize, 33);
+    ASSERT_GT(felmar::knobFilmstripSize, 33);
     const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
     EXPECT_EQ(0, memcmp(knobFilmstrip, signature, 8));
     const unsigned char ihdr[] = {0, 0, 0, 32, 0, 0, 8, 0, 8, 6, 0, 0, 0};
@@ -110,3 +112,5 @@ TEST(SynthGuiFilmstrip, FrameForValue)
     for (const auto& c : cases)
         EXPECT_EQ(felmar::knobFrameForValue(c.value), c.frame) << "value " << c.value;
 }
+
+}  // namespace synthgui_test

@@ -8,7 +8,7 @@
 #include "plugins/synth/gui/KnobFilmstrip.h"
 #include "tests/synth_gui/GuiTestSupport.h"
 
-using namespace synthgui_test;
+namespace synthgui_test {
 
 namespace {
 
@@ -215,3 +215,5 @@ TEST(SynthGuiKnob, PaintsTheFrameOfItsValueAtFourFive)
         EXPECT_EQ(mismatches, 0);
     }
 }
+
+}  // namespace synthgui_test

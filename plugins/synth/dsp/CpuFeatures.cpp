@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace felmar {
+
 namespace {
 
 bool askCpu()
@@ -30,3 +32,5 @@ void forceBaselineKernels(bool force)
 {
     baselineForced.store(force, std::memory_order_relaxed);
 }
+
+}  // namespace felmar

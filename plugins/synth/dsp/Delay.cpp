@@ -34,7 +34,7 @@ void Delay::setTimeAndFeedback(float timePercent, float feedbackPercent)
 {
     feedback = static_cast<float>(static_cast<double>(feedbackPercent) * 0.01);
     const double cells = static_cast<double>(timePercent * 441000.0f) * 0.01;
-    length = static_cast<int32_t>(synthguard::truncateClamped(cells, 0, kCapacity, 0));
+    length = static_cast<int32_t>(felmar::truncateClamped(cells, 0, kCapacity, 0));
 }
 
 void Delay::setLength(int samples)

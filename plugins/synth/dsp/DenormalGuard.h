@@ -10,7 +10,11 @@
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
+#endif
 
+namespace felmar {
+
+#if defined(__SSE__) || defined(__x86_64__)
 class DenormalGuard {
 public:
     DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
@@ -29,3 +33,5 @@ public:
     DenormalGuard() {}
 };
 #endif
+
+}  // namespace felmar

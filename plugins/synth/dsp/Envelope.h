@@ -20,6 +20,8 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
+namespace felmar {
+
 // The state one tick reads and writes, for one envelope (V = float) or several.
 template <class V>
 struct EnvelopeState {
@@ -90,14 +92,16 @@ struct EnvelopeState {
     }
 };
 
+}  // namespace felmar
+
 class Envelope {
 public:
-    using Stage = EnvelopeState<float>::Stage;
-    static constexpr Stage Attack = EnvelopeState<float>::Attack;
-    static constexpr Stage Decay = EnvelopeState<float>::Decay;
-    static constexpr Stage Sustain = EnvelopeState<float>::Sustain;
-    static constexpr Stage Release = EnvelopeState<float>::Release;
-    static constexpr Stage Idle = EnvelopeState<float>::Idle;
+    using Stage = felmar::EnvelopeState<float>::Stage;
+    static constexpr Stage Attack = felmar::EnvelopeState<float>::Attack;
+    static constexpr Stage Decay = felmar::EnvelopeState<float>::Decay;
+    static constexpr Stage Sustain = felmar::EnvelopeState<float>::Sustain;
+    static constexpr Stage Release = felmar::EnvelopeState<float>::Release;
+    static constexpr Stage Idle = felmar::EnvelopeState<float>::Idle;
 
     Envelope() { reset(); }
     Envelope(const Envelope&) = delete;
@@ -120,13 +124,13 @@ public:
     Stage getStage() const { return static_cast<Stage>(state.stage); }
 
     // [audio thread] The tick state, for an EnvelopeBank that ticks many envelopes at once.
-    EnvelopeState<float>& tickState() { return state; }
+    felmar::EnvelopeState<float>& tickState() { return state; }
 
 private:
     float attackTime;
     float decayTime;
     float releaseTime;
-    EnvelopeState<float> state;
+    felmar::EnvelopeState<float> state;
 };
 
 #pragma GCC diagnostic pop

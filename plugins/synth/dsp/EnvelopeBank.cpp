@@ -4,6 +4,8 @@
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
+namespace felmar {
+
 namespace {
 
 // Inlined into each kernel, so it is compiled once per instruction set, with the lane type that
@@ -103,3 +105,5 @@ EnvelopeBank::Kernel EnvelopeBank::avxKernel()
 {
     return cpuHasAvx() ? tickAvx : nullptr;
 }
+
+}  // namespace felmar

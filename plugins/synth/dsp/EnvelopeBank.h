@@ -16,6 +16,8 @@
 #include "plugins/synth/dsp/Envelope.h"
 #include "plugins/synth/dsp/LaneLayout.h"
 
+namespace felmar {
+
 class EnvelopeBank : public LaneLayout {
 public:
     // EnvelopeState's fields, one array each.
@@ -52,3 +54,5 @@ private:
     Lanes lanes;
     Kernel kernel;
 };
+
+}  // namespace felmar

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace synthguard {
+namespace felmar {
 
 // Truncates toward zero like a cast, for values whose truncation lies in lo..hi; NaN and
 // anything outside gives `fallback`.
@@ -29,4 +29,4 @@ inline int64_t truncateClamped(double value, int64_t lo, int64_t hi, int64_t nan
     return static_cast<int64_t>(value);
 }
 
-}  // namespace synthguard
+}  // namespace felmar

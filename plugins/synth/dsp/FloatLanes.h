@@ -24,6 +24,8 @@
 
 #define KIVO_LANES_INLINE inline __attribute__((always_inline))
 
+namespace felmar {
+
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Mask4 __attribute__((vector_size(16)));  // -1 (all bits set) or 0 per lane
 typedef float Float8 __attribute__((vector_size(32)));
@@ -256,5 +258,7 @@ KIVO_LANES_INLINE void storeLanes(T* p, V v)
 {
     std::memcpy(p, &v, sizeof v);
 }
+
+}  // namespace felmar
 
 #pragma GCC diagnostic pop

@@ -3,8 +3,12 @@
 // a bank runs a slice of at most 32 samples (a control block) at a time.
 #pragma once
 
+namespace felmar {
+
 struct LaneLayout {
     static constexpr int kVoices = 16;
     static constexpr int kLanes = 2 * kVoices;
     static constexpr int kMaxSlice = 32;
 };
+
+}  // namespace felmar

@@ -8,7 +8,7 @@ float Lfo::process(float)
 {
     phase = static_cast<float>(static_cast<double>(phase) +
                                static_cast<double>(rate) * 0.00014247585730565955);
-    phase = wrapPhase(phase);
+    phase = felmar::wrapPhase(phase);
     const double phi = phase;
     switch (shape) {
     case Sine:
@@ -16,12 +16,12 @@ float Lfo::process(float)
         break;
     case Triangle: {
         const double t = phi < 3.141592653589793 ? phi * 0.3183098861837907
-                                                 : (kTwoPi - phi) * 0.3183098861837907;
+                                                 : (felmar::kTwoPi - phi) * 0.3183098861837907;
         value = 2.0f * static_cast<float>(t) - 1.0f;
         break;
     }
     case Saw: {
-        const double t = (kTwoPi - phi) * 0.15915494309189535;
+        const double t = (felmar::kTwoPi - phi) * 0.15915494309189535;
         value = 2.0f * static_cast<float>(t) - 1.0f;
         break;
     }

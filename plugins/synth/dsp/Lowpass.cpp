@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace felmar {
+
 void LowpassTarget::reset()
 {
     targetCutoff = 22000.0f;
@@ -32,10 +34,12 @@ void LowpassTarget::accept(float cut, float resonance)
     lastResonance = resonance;
 }
 
+}  // namespace felmar
+
 void Lowpass::computeCoefficients(float c, float k, float out[5])
 {
     float b1, a1, a2;
-    lowpass::coefficients(c, k, b1, a1, a2);
+    felmar::lowpassCoefficients(c, k, b1, a1, a2);
     out[0] = 0.5f * b1;
     out[1] = b1;
     out[2] = 0.5f * b1;

@@ -20,6 +20,11 @@
 #include "plugins/synth/dsp/FloatLanes.h"
 #include "plugins/synth/dsp/LowpassCoefficients.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
+
+namespace felmar {
+
 class LowpassTarget {
 public:
     LowpassTarget() { reset(); }
@@ -81,9 +86,6 @@ inline bool LowpassTarget::set(float cut, float resonance)
     return false;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
-
 // The per-sample half of one filter (V = float) or of four or eight side by side (Float4,
 // Float8), in two parts that a bank runs as two passes over a slice: LowpassGlide moves cutoff
 // and Q toward their targets and keeps the coefficients in step, LowpassBiquad filters with them.
@@ -114,10 +116,10 @@ struct LowpassGlide {
         const V c = (targetCutoff - cutoff) * smoothing + cutoff;
         const V k = (targetQ - q) * smoothing + q;
         if (allLanes(dirty)) {
-            lowpass::coefficients(c, k, b1, a1, a2);
+            lowpassCoefficients(c, k, b1, a1, a2);
         } else if (anyLane(dirty)) {
             V newB1, newA1, newA2;
-            lowpass::coefficients(c, k, newB1, newA1, newA2);
+            lowpassCoefficients(c, k, newB1, newA1, newA2);
             b1 = select(dirty, newB1, b1);
             a1 = select(dirty, newA1, a1);
             a2 = select(dirty, newA2, a2);
@@ -156,11 +158,13 @@ struct LowpassBiquad {
     }
 };
 
+}  // namespace felmar
+
 class Lowpass final : public Filter {
 public:
     Lowpass() { reset(); }
 
-    // [audio thread, per sample] See LowpassTarget::set.
+    // [audio thread, per sample] See felmar::LowpassTarget::set.
     void setCutoffResonance(float cut, float resonance)
     {
         if (target.set(cut, resonance))
@@ -189,9 +193,9 @@ public:
     float getLastOutput() const { return biquad.y1; }
 
 private:
-    LowpassTarget target;
-    LowpassGlide<float> glide;
-    LowpassBiquad<float> biquad;
+    felmar::LowpassTarget target;
+    felmar::LowpassGlide<float> glide;
+    felmar::LowpassBiquad<float> biquad;
 };
 
 #pragma GCC diagnostic pop

@@ -4,6 +4,8 @@
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
+namespace felmar {
+
 namespace {
 
 using Lanes = LowpassBank::Lanes;
@@ -156,3 +158,5 @@ LowpassBank::Kernel LowpassBank::avxKernel()
 {
     return cpuHasAvx() ? runAvx : nullptr;
 }
+
+}  // namespace felmar

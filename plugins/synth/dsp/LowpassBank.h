@@ -22,6 +22,8 @@
 #include "plugins/synth/dsp/LaneLayout.h"
 #include "plugins/synth/dsp/Lowpass.h"
 
+namespace felmar {
+
 class LowpassBank : public LaneLayout {
 public:
     struct Slice {
@@ -76,3 +78,5 @@ private:
     Lanes lanes;
     Kernel kernel;
 };
+
+}  // namespace felmar

@@ -11,7 +11,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
-namespace lowpass {
+namespace felmar {
 
 // sin(w) and cos(w) for w in [0, pi], each within a few float ulps of the true value (the
 // synthesizer's tests hold the bound). w is reduced to d, its distance from the nearest of 0,
@@ -48,7 +48,7 @@ KIVO_LANES_INLINE void sinCosHalfTurn(V w, V& sine, V& cosine)
 // r = 1 / (sin w + q) that is v = q r and a2 = (sin w - q) r: one division rather than two
 // dependent ones, the slowest operations here, for results within a rounding of the same.
 template <class V>
-KIVO_LANES_INLINE void coefficients(V cutoffHz, V q, V& b1, V& a1, V& a2)
+KIVO_LANES_INLINE void lowpassCoefficients(V cutoffHz, V q, V& b1, V& a1, V& a2)
 {
     const V w = splat<V>(0.00014247585f) * cutoffHz;  // 2 pi / 44,100
     V s, co;
@@ -60,6 +60,6 @@ KIVO_LANES_INLINE void coefficients(V cutoffHz, V q, V& b1, V& a1, V& a2)
     a2 = (s - q) * r;
 }
 
-}  // namespace lowpass
+}  // namespace felmar
 
 #pragma GCC diagnostic pop

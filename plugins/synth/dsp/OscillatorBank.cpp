@@ -5,6 +5,8 @@
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
+namespace felmar {
+
 namespace {
 
 // D holds kWidth doubles, F the kWidth floats they round to. Eight registers' worth of lanes run
@@ -67,3 +69,5 @@ OscillatorBank::Kernel OscillatorBank::avxKernel()
 {
     return cpuHasAvx() ? integrateAvx : nullptr;
 }
+
+}  // namespace felmar

@@ -16,6 +16,8 @@
 #include "plugins/synth/dsp/LaneLayout.h"
 #include "plugins/synth/dsp/WaveForm.h"
 
+namespace felmar {
+
 class OscillatorBank : public LaneLayout {
 public:
     struct Lanes {
@@ -47,3 +49,5 @@ private:
     Lanes lanes;
     Kernel kernel;
 };
+
+}  // namespace felmar

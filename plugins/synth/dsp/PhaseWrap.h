@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace felmar {
+
 constexpr double kTwoPi = 6.283185307179586;
 
 inline double wrapPhase(double phase)
@@ -36,3 +38,5 @@ inline float wrapPhase(float phase)
         phase = static_cast<float>(static_cast<double>(phase) - kTwoPi);
     return phase;
 }
+
+}  // namespace felmar

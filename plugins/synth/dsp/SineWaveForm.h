@@ -38,7 +38,7 @@ inline void SineWaveForm::render(float* out, int count)
     double p = phase;
     for (int i = 0; i < count; ++i) {
         p = frequency * samplePeriod * 6.283185307179586 + p;
-        p = wrapPhase(p);
+        p = felmar::wrapPhase(p);
         out[i] = static_cast<float>(std::sin(p));
     }
     phase = p;

@@ -11,7 +11,7 @@ constexpr double k12OverLn2 = 17.31234049066756;
 
 Voice::Voice()
 {
-    for (LowpassTarget& f : filter) {
+    for (felmar::LowpassTarget& f : filter) {
         f.reset();
         f.set(50.0f, 0.0f);
     }
@@ -99,25 +99,25 @@ void Voice::updateControl(float lfoPitch)
         glide = 0.0f;
 }
 
-void Voice::readOscillators(int index, long count, OscillatorBank& bank)
+void Voice::readOscillators(int index, long count, felmar::OscillatorBank& bank)
 {
     for (int k = 0; k < 2; ++k) {
         if (WaveForm* w = osc[k].integratingWaveform()) {
-            const int lane = k * OscillatorBank::kVoices + index;
-            w->readImpulses(bank.impulsesOf(lane), OscillatorBank::kLanes, static_cast<int>(count));
+            const int lane = k * felmar::OscillatorBank::kVoices + index;
+            w->readImpulses(bank.impulsesOf(lane), felmar::OscillatorBank::kLanes, static_cast<int>(count));
             bank.load(lane, w->integrator());
         }
     }
 }
 
-void Voice::finishOscillators(int index, long count, const OscillatorBank& bank, VoiceSlice& slice)
+void Voice::finishOscillators(int index, long count, const felmar::OscillatorBank& bank, felmar::VoiceSlice& slice)
 {
     for (int k = 0; k < 2; ++k) {
-        const int lane = k * OscillatorBank::kVoices + index;
+        const int lane = k * felmar::OscillatorBank::kVoices + index;
         if (WaveForm* w = osc[k].integratingWaveform()) {
             w->setIntegratorOutput(bank.outputOf(lane));
         } else {
-            float sine[OscillatorBank::kMaxSlice];
+            float sine[felmar::OscillatorBank::kMaxSlice];
             osc[k].render(sine, static_cast<int>(count));
             for (long i = 0; i < count; ++i)
                 slice.oscillators[i][lane] = sine[i];
@@ -125,24 +125,24 @@ void Voice::finishOscillators(int index, long count, const OscillatorBank& bank,
     }
 }
 
-void Voice::loadEnvelopes(int index, EnvelopeBank& bank)
+void Voice::loadEnvelopes(int index, felmar::EnvelopeBank& bank)
 {
     bank.load(index, env[0].tickState());
-    bank.load(EnvelopeBank::kVoices + index, env[1].tickState());
+    bank.load(felmar::EnvelopeBank::kVoices + index, env[1].tickState());
 }
 
-void Voice::storeEnvelopes(int index, const EnvelopeBank& bank)
+void Voice::storeEnvelopes(int index, const felmar::EnvelopeBank& bank)
 {
     bank.store(index, env[0].tickState());
-    bank.store(EnvelopeBank::kVoices + index, env[1].tickState());
+    bank.store(felmar::EnvelopeBank::kVoices + index, env[1].tickState());
 }
 
-void Voice::setFilterArguments(int index, int which, int sample, float cut, float res, VoiceSlice& slice)
+void Voice::setFilterArguments(int index, int which, int sample, float cut, float res, felmar::VoiceSlice& slice)
 {
-    const int lane = which * VoiceSlice::kVoices + index;
+    const int lane = which * felmar::VoiceSlice::kVoices + index;
     const bool accepted = filter[which].set(cut, res) || primed[which];
     primed[which] = false;
-    LowpassBank::Slice& f = slice.filters;
+    felmar::LowpassBank::Slice& f = slice.filters;
     f.accepted[sample][lane] = accepted ? -1 : 0;
     if (accepted) {
         f.targetCutoff[sample][lane] = filter[which].getTargetCutoff();

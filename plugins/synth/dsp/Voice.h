@@ -23,6 +23,8 @@
 #include "plugins/synth/dsp/Osc.h"
 #include "plugins/synth/dsp/OscillatorBank.h"
 
+namespace felmar {
+
 // What the voices hand on for one slice of at most 32 samples: their oscillators' and
 // envelopes' outputs, the filter bank's inputs and outputs, and the amounts the voices' own
 // per-sample steps read, one entry per voice (or per filter).
@@ -49,6 +51,8 @@ struct VoiceSlice : LaneLayout {
     } amounts;
 };
 
+}  // namespace felmar
+
 class Voice {
 public:
     Voice();
@@ -70,22 +74,23 @@ public:
     // Oscillator 1 and 2, lanes index and 16 + index: a saw's or pulse's impulses and integrator
     // into the bank; after it integrated, the integrator's state back, and a sine's samples into
     // the slice.
-    void readOscillators(int index, long count, OscillatorBank& bank);
-    void finishOscillators(int index, long count, const OscillatorBank& bank, VoiceSlice& slice);
+    void readOscillators(int index, long count, felmar::OscillatorBank& bank);
+    void finishOscillators(int index, long count, const felmar::OscillatorBank& bank, felmar::VoiceSlice& slice);
     // Envelope 1 and 2 into lanes index and 16 + index of the bank, and back after it ticked.
-    void loadEnvelopes(int index, EnvelopeBank& bank);
-    void storeEnvelopes(int index, const EnvelopeBank& bank);
+    void loadEnvelopes(int index, felmar::EnvelopeBank& bank);
+    void storeEnvelopes(int index, const felmar::EnvelopeBank& bank);
     // For all voices side by side: the filter inputs (the oscillator mix) and filter targets of
     // the next count samples (1..32), from the oscillator and envelope outputs in the slice.
     // Inactive voices write nothing. avx: run the AVX kernel (only where the CPU has AVX),
     // else the SSE2 one; both give the same bits.
-    static void renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice, bool avx);
+    static void renderFilterInputs(Voice (&voices)[felmar::VoiceSlice::kVoices], int count, felmar::VoiceSlice& slice,
+                                   bool avx);
     // Once the filter bank has run over the slice: adds every active voice's crossfaded filter
     // outputs times its amplitude to out, in voice order.
-    static void addOutputs(int count, VoiceSlice& slice, float* __restrict out, bool avx);
+    static void addOutputs(int count, felmar::VoiceSlice& slice, float* __restrict out, bool avx);
     // The filter target's answer to one sample's arguments (a slice's first answer also reports
     // the constructor's priming), and the targets then in force, into the slice.
-    void setFilterArguments(int index, int which, int sample, float cut, float res, VoiceSlice& slice);
+    void setFilterArguments(int index, int which, int sample, float cut, float res, felmar::VoiceSlice& slice);
 
     void setEnvelope(int which, float attack, float decay, float sustain, float releaseTime)
     {
@@ -117,7 +122,7 @@ private:
     float oscLevel[2] = {0.0f, 0.0f};
     // The control half of filter 1 and filter 2; their per-sample half lives in the plug-in's
     // LowpassBank, in lanes index and 16 + index.
-    LowpassTarget filter[2];
+    felmar::LowpassTarget filter[2];
     // The first rendered sample reports the targets that the constructor's priming accepted.
     bool primed[2] = {true, true};
     float envToFilter[2] = {0.0f, 0.0f};

@@ -13,6 +13,8 @@
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
+namespace felmar {
+
 namespace {
 
 constexpr int kVoices = VoiceSlice::kVoices;
@@ -124,10 +126,13 @@ __attribute__((target("avx"))) void outputsAvx(int count, VoiceSlice& slice, flo
 
 }  // namespace
 
-void Voice::renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, VoiceSlice& slice, bool avx)
+}  // namespace felmar
+
+void Voice::renderFilterInputs(Voice (&voices)[felmar::VoiceSlice::kVoices], int count, felmar::VoiceSlice& slice,
+                               bool avx)
 {
-    Amounts& a = slice.amounts;
-    for (int v = 0; v < kVoices; ++v) {
+    felmar::VoiceSlice::Amounts& a = slice.amounts;
+    for (int v = 0; v < felmar::kVoices; ++v) {
         const Voice& voice = voices[v];
         a.active[v] = voice.active ? -1 : 0;
         a.envToFilter1[v] = voice.envToFilter[0];
@@ -138,7 +143,7 @@ void Voice::renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, 
         a.envToVolume1[v] = voice.envToVolume[0];
         a.envToVolume2[v] = voice.envToVolume[1];
         for (int k = 0; k < 2; ++k) {
-            const int lane = k * kVoices + v;
+            const int lane = k * felmar::kVoices + v;
             a.cutoff[lane] = voice.cutoff[k];
             a.resonance[lane] = voice.resonance[k];
             // A primed filter must be asked on its first sample, whatever the arguments.
@@ -146,11 +151,11 @@ void Voice::renderFilterInputs(Voice (&voices)[VoiceSlice::kVoices], int count, 
             a.lastResonance[lane] = voice.filter[k].getLastArgumentResonance();
         }
     }
-    (avx ? filterInputsAvx : filterInputsBaseline)(voices, count, slice);
+    (avx ? felmar::filterInputsAvx : felmar::filterInputsBaseline)(voices, count, slice);
 }
 
-void Voice::addOutputs(int count, VoiceSlice& slice, float* __restrict out, bool avx)
+void Voice::addOutputs(int count, felmar::VoiceSlice& slice, float* __restrict out, bool avx)
 {
     // The amounts were filled by renderFilterInputs for this slice.
-    (avx ? outputsAvx : outputsBaseline)(count, slice, out);
+    (avx ? felmar::outputsAvx : felmar::outputsBaseline)(count, slice, out);
 }

@@ -52,7 +52,7 @@ std::unique_ptr<juce::Label> makeLabel(Kind kind, const char* text)
 
 std::unique_ptr<juce::GroupComponent> makeGroup(const char* text)
 {
-    auto group = std::make_unique<FittedGroupBox>("new group", juce::String::fromUTF8(text));
+    auto group = std::make_unique<felmar::FittedGroupBox>("new group", juce::String::fromUTF8(text));
     group->setTextLabelPosition(juce::Justification::centredLeft);
     group->setColour(juce::GroupComponent::outlineColourId, juce::Colour(0x66000000));
     group->setColour(juce::GroupComponent::textColourId, kBlack);

@@ -1,5 +1,7 @@
 #include "plugins/synth/gui/FittedGroupBox.h"
 
+namespace felmar {
+
 namespace {
 
 // The outline's inset from the component's edges, its corner radius and the space kept clear on
@@ -65,3 +67,5 @@ void FittedGroupBox::paint(juce::Graphics& g)
     g.setColour(findColour(juce::GroupComponent::textColourId).withMultipliedAlpha(alpha));
     glyphs.draw(g);
 }
+
+}  // namespace felmar

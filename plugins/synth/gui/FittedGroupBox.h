@@ -8,6 +8,8 @@
 
 #include "framework/juce/JuceHeader.h"
 
+namespace felmar {
+
 class FittedGroupBox : public juce::GroupComponent {
 public:
     // The group font's height, as the toolkit draws group texts.
@@ -22,3 +24,5 @@ public:
 
     void paint(juce::Graphics& g) override;
 };
+
+}  // namespace felmar

@@ -6,9 +6,11 @@
 #include "framework/juce/JuceHeader.h"
 
 extern const unsigned char knobFilmstrip[];
-extern const int knobFilmstripSize;
 
 namespace felmar {
+
+// The size of knobFilmstrip in bytes.
+extern const int knobFilmstripSize;
 
 constexpr int kKnobFrames = 64;
 constexpr int kKnobFrameSize = 32;

@@ -557,4 +557,4 @@ const unsigned char knobFilmstrip[] = {
     0x3e, 0xa5, 0x7f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
 };
 
-const int knobFilmstripSize = static_cast<int>(sizeof(knobFilmstrip));
+const int felmar::knobFilmstripSize = static_cast<int>(sizeof(knobFilmstrip));

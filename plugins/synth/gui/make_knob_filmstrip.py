@@ -111,7 +111,7 @@ def write_cpp(path, data):
     ]
     for i in range(0, len(data), 16):
         lines.append("    " + ", ".join("0x%02x" % b for b in data[i:i + 16]) + ",")
-    lines += ["};", "", "const int knobFilmstripSize = static_cast<int>(sizeof(knobFilmstrip));", ""]
+    lines += ["};", "", "const int felmar::knobFilmstripSize = static_cast<int>(sizeof(knobFilmstrip));", ""]
     with open(path, "w") as f:
         f.write("\n".join(lines))
 
