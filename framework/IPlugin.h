@@ -37,7 +37,12 @@ public:
     // [audio thread] Note-off with its release velocity, or a note-on with velocity 0.
     virtual void noteOff(int channel, int note, int velocity) = 0;
     // [audio thread] lsb: first data byte; value -1.0 .. 8191/8192, 0 at the centre.
-    virtual void pitchBend(int channel, int lsb, float value) { (void)channel; (void)lsb; (void)value; }
+    virtual void pitchBend(int channel, int lsb, float value)
+    {
+        (void)channel;
+        (void)lsb;
+        (void)value;
+    }
 
     // [host thread] true: the state chunk is the plug-in's own (getChunk/setChunk); false: the
     // framework writes its generic parameter chunk.
@@ -51,7 +56,11 @@ public:
     virtual std::string getVendorName() = 0;
 
     // [host GUI thread] Editor size in pixels for opcode 13.
-    virtual void getEditorSize(int* width, int* height) { *width = 1; *height = 1; }
+    virtual void getEditorSize(int* width, int* height)
+    {
+        *width = 1;
+        *height = 1;
+    }
     // [host GUI thread, message-manager lock held] A new component created with new; the
     // framework owns it. Null: no editor.
     virtual juce::Component* createEditor() { return nullptr; }
@@ -64,11 +73,27 @@ public:
     // Must answer the same count for the life of the instance. Per-parameter calls below are made
     // only with 0 <= index < getNumParameters().
     virtual int getNumParameters() { return 0; }
-    virtual std::string getParameterName(int index) { (void)index; return "NoName"; }
+    virtual std::string getParameterName(int index)
+    {
+        (void)index;
+        return "NoName";
+    }
     // Normalised 0..1.
-    virtual float getParameter(int index) { (void)index; return 0.0f; }
-    virtual std::string getParameterText(int index) { (void)index; return "NoText"; }
-    virtual void setParameter(int index, float value) { (void)index; (void)value; }
+    virtual float getParameter(int index)
+    {
+        (void)index;
+        return 0.0f;
+    }
+    virtual std::string getParameterText(int index)
+    {
+        (void)index;
+        return "NoText";
+    }
+    virtual void setParameter(int index, float value)
+    {
+        (void)index;
+        (void)value;
+    }
 };
 
 // Given the host interface, returns a new plug-in created with new; the caller owns it.

@@ -6,9 +6,9 @@ namespace VANTORE {
 
 namespace {
 
-constexpr float kValuePerPixel = 0.005f;     // 200 pixels span 0..1
-constexpr float kSweep = 4.712389f;          // 3/2 pi: 270 degrees of travel
-constexpr float kAngleAtZero = 2.3561945f;   // 3/4 pi: lower left (screen y points down)
+constexpr float kValuePerPixel = 0.005f;    // 200 pixels span 0..1
+constexpr float kSweep = 4.712389f;         // 3/2 pi: 270 degrees of travel
+constexpr float kAngleAtZero = 2.3561945f;  // 3/4 pi: lower left (screen y points down)
 
 float limitToUnit(float v)
 {

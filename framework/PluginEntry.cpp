@@ -23,7 +23,7 @@ void releaseJuceAtExit()
         {
             const juce::ScopedLock lock(messageThreadLock);
             if (!liveWrappers.empty())
-                return;  // the host left instances open: leave JUCE alone
+                return;                    // the host left instances open: leave JUCE alone
             delete messageThreadInstance;  // clears messageThreadInstance
             juce::DeletedAtShutdown::deleteAll();
             juce::MessageManager::deleteInstance();
@@ -58,8 +58,7 @@ void ensureMessageThread()
             messageThreadStarting = false;
             return;
         }
-        for (int waited = 0; !thread->isInitialised() && waited < SharedMessageThread::kStartTimeoutMs;
-             ++waited)
+        for (int waited = 0; !thread->isInitialised() && waited < SharedMessageThread::kStartTimeoutMs; ++waited)
             juce::Thread::sleep(1);
     } catch (...) {
         messageThreadStarting = false;
@@ -95,16 +94,14 @@ vst2::AEffect* createEffectInstance(vst2::audioMasterCallback host)
 
 // [host thread] Any number of instances, from any threads. Answers null when no instance was
 // made; no exception reaches the host.
-extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(
-    vst2::audioMasterCallback host)
+extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::audioMasterCallback host)
 {
     return VANTORE::createEffectInstance(host);
 }
 
 // The older entry name. g++ refuses an extern "C" function called main, so the symbol gets its
 // name from an asm label.
-__attribute__((visibility("default"))) vst2::AEffect* vstLegacyMain(vst2::audioMasterCallback host)
-    __asm__("main");
+__attribute__((visibility("default"))) vst2::AEffect* vstLegacyMain(vst2::audioMasterCallback host) __asm__("main");
 vst2::AEffect* vstLegacyMain(vst2::audioMasterCallback host)
 {
     return VSTPluginMain(host);

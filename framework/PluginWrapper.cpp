@@ -14,8 +14,7 @@ constexpr double kDefaultTempo = 145.0;  // when the host gives no time informat
 
 // The record's callbacks: find the wrapper and forward. This is the one place where nothing may
 // pass into the host: every exception stops here.
-intptr_t dispatcherCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                            void* ptr, float opt)
+intptr_t dispatcherCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     try {
         if (auto* wrapper = PluginWrapper::fromEffect(effect))
@@ -171,31 +170,17 @@ intptr_t PluginWrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, 
     };
 
     switch (opcode) {
-    case vst2::effOpen:
-        callHost(vst2::audioMasterWantMidi, 0, 1, nullptr, 0.0f);
-        return 0;
-    case vst2::effClose:
-        delete this;
-        return 1;
-    case vst2::effGetProgramName:
-        return writeText("- Init -");
-    case vst2::effGetParamLabel:
-        return writeText("unit");
+    case vst2::effOpen: callHost(vst2::audioMasterWantMidi, 0, 1, nullptr, 0.0f); return 0;
+    case vst2::effClose: delete this; return 1;
+    case vst2::effGetProgramName: return writeText("- Init -");
+    case vst2::effGetParamLabel: return writeText("unit");
     case vst2::effGetParamDisplay:
         return writeText(validIndex(index) ? plugin->getParameterText(index) : std::string());
-    case vst2::effGetParamName:
-        return writeText(validIndex(index) ? plugin->getParameterName(index) : std::string());
-    case vst2::effSetSampleRate:
-        plugin->setSampleRate(opt);
-        return 1;
-    case vst2::effEditGetRect:
-        return getEditorRect(static_cast<vst2::ERect**>(ptr));
-    case vst2::effEditOpen:
-        openEditor(ptr);
-        return 1;
-    case vst2::effEditClose:
-        closeEditor();
-        return 1;
+    case vst2::effGetParamName: return writeText(validIndex(index) ? plugin->getParameterName(index) : std::string());
+    case vst2::effSetSampleRate: plugin->setSampleRate(opt); return 1;
+    case vst2::effEditGetRect: return getEditorRect(static_cast<vst2::ERect**>(ptr));
+    case vst2::effEditOpen: openEditor(ptr); return 1;
+    case vst2::effEditClose: closeEditor(); return 1;
     case vst2::effGetChunk: {
         if (ptr == nullptr)
             return 0;
@@ -213,30 +198,20 @@ intptr_t PluginWrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, 
         restoreChunk();
         return 1;
     }
-    case vst2::effProcessEvents:
-        queueEvents(static_cast<const vst2::VstEvents*>(ptr));
-        return 1;
-    case vst2::effCanBeAutomated:
-        return 1;
+    case vst2::effProcessEvents: queueEvents(static_cast<const vst2::VstEvents*>(ptr)); return 1;
+    case vst2::effCanBeAutomated: return 1;
     case vst2::effGetEffectName:
-    case vst2::effGetProductString:
-        return writeText(plugin->getProductName());
+    case vst2::effGetProductString: return writeText(plugin->getProductName());
     case vst2::effCanDo: {
         if (ptr == nullptr)
             return 0;
         const char* text = static_cast<const char*>(ptr);
-        return (std::strcmp(text, "receiveVstMidiEvent") == 0 || std::strcmp(text, "sendVstMidiEvent") == 0)
-                   ? 1
-                   : 0;
+        return (std::strcmp(text, "receiveVstMidiEvent") == 0 || std::strcmp(text, "sendVstMidiEvent") == 0) ? 1 : 0;
     }
     case vst2::effGetNumMidiInputChannels:
-    case vst2::effGetNumMidiOutputChannels:
-        return 16;
-    case vst2::effPrivateSetTempo:
-        plugin->setTempo(opt);
-        return 1;
-    default:
-        return 0;
+    case vst2::effGetNumMidiOutputChannels: return 16;
+    case vst2::effPrivateSetTempo: plugin->setTempo(opt); return 1;
+    default: return 0;
     }
 }
 
@@ -317,16 +292,13 @@ void PluginWrapper::dispatchMidiEvent(const vst2::VstMidiEvent& event)
         else
             plugin->noteOff(channel, d1, 0);
         break;
-    case 0:
-        plugin->noteOff(channel, d1, d2);
-        break;
+    case 0: plugin->noteOff(channel, d1, d2); break;
     case 6: {
         const int bend = (d2 << 7) + d1;
         plugin->pitchBend(channel, d1, static_cast<float>(bend - 8192) / 8192.0f);
         break;
     }
-    default:
-        break;  // pressure, controllers, program changes and system messages are dropped
+    default: break;  // pressure, controllers, program changes and system messages are dropped
     }
 }
 

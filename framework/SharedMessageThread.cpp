@@ -23,8 +23,7 @@ namespace {
 // set costs no thread (a juce::Timer would start JUCE's timer thread, which outlives us).
 class DispatchStepTicker {
 public:
-    explicit DispatchStepTicker(int periodMs)
-        : fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+    explicit DispatchStepTicker(int periodMs) : fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
     {
         if (fd < 0)
             return;

@@ -5,13 +5,13 @@
 // each frame exactly once and touches no output sample beyond n; the MIDI events delivered are
 // those queued for this block, in order, up to and including the first at or beyond its end;
 // a block of no frames renders and delivers nothing; nothing queued survives into the next block.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 #include <vector>
 
 #include "fuzz/EventRecorderPlugin.h"

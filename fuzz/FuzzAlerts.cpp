@@ -5,9 +5,7 @@
 namespace fuzz {
 namespace {
 
-void dropAlert(const char*, void*)
-{
-}
+void dropAlert(const char*, void*) {}
 
 const bool installed = (virus::setAlertPresenter(&dropAlert, nullptr), true);
 

@@ -1,8 +1,8 @@
 // VirusPatch::loadRaw on any file content: it must take the file's first 32768 bytes as they are
 // (an empty file sets the name "<none>" and keeps the bytes), never read past them; saving the
 // record and loading that file into a fresh record gives the same bytes, name and number.
-#include <unistd.h>
 #include <filesystem>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -71,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     copy.number = patch.number;
     if (!copy.loadRaw(output))
         fail("loadRaw of the saved file answered false");
-    if (copy.sysex != patch.sysex || copy.number != patch.number ||
-        (!patch.sysex.empty() && copy.name != patch.name))
+    if (copy.sysex != patch.sysex || copy.number != patch.number || (!patch.sysex.empty() && copy.name != patch.name))
         fail("saved and loaded again differs");
     return 0;
 }

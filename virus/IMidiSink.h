@@ -12,12 +12,21 @@ public:
 
     // [MIDI input thread] A SingleDumpMessage arrived; `part` is its byte 8 (0..255). The record is
     // a temporary, valid only during the call: a receiver that keeps it copies it.
-    virtual void patchReceived(int part, const VirusPatch& patch) { (void)part; (void)patch; }
+    virtual void patchReceived(int part, const VirusPatch& patch)
+    {
+        (void)part;
+        (void)patch;
+    }
 
     // [MIDI input thread] A parameter change (Virus System Exclusive, or any control change) arrived.
     // `number` is the parameter's sysexNumber (page A 0..127, B 128..255, C 256..383 in a well-formed
     // message); `value` is the last data byte as received, 0..255, not clamped.
-    virtual void parameterReceived(int part, int number, int value) { (void)part; (void)number; (void)value; }
+    virtual void parameterReceived(int part, int number, int value)
+    {
+        (void)part;
+        (void)number;
+        (void)value;
+    }
 
 protected:
     // Only ever a base of the plug-in classes; never deleted through this interface.

@@ -94,8 +94,7 @@ public:
     virtual ~MidiBackend() {}
     // A new sequencer client. Throws RtMidiError when no client can be made (on a machine without
     // an ALSA sequencer, the RtMidi backend always throws DRIVER_ERROR here).
-    virtual std::unique_ptr<MidiInputPort> createInput(const std::string& clientName,
-                                                       unsigned int queueSizeLimit) = 0;
+    virtual std::unique_ptr<MidiInputPort> createInput(const std::string& clientName, unsigned int queueSizeLimit) = 0;
     virtual std::unique_ptr<MidiOutputPort> createOutput(const std::string& clientName) = 0;
 };
 

@@ -56,8 +56,8 @@ std::vector<uint8_t> singleDumpForPart(const std::vector<uint8_t>& storedDump, i
 
 bool isVirusSysex(const uint8_t* message, size_t length)
 {
-    return length >= virus::kVirusSysexHeaderSize + 1
-        && std::equal(std::begin(VirusSysexHeader), std::end(VirusSysexHeader), message);
+    return length >= virus::kVirusSysexHeaderSize + 1 &&
+           std::equal(std::begin(VirusSysexHeader), std::end(VirusSysexHeader), message);
 }
 
 bool parseParameterChange(const uint8_t* message, size_t length, virus::VirusParameterChange& change)
@@ -79,6 +79,6 @@ bool parseParameterChange(const uint8_t* message, size_t length, virus::VirusPar
 
 bool isSingleDump(const uint8_t* message, size_t length)
 {
-    return isVirusSysex(message, length) && message[6] == virus::kSingleDumpCommand
-        && length > virus::kDumpPartPosition;
+    return isVirusSysex(message, length) && message[6] == virus::kSingleDumpCommand &&
+           length > virus::kDumpPartPosition;
 }

@@ -21,12 +21,12 @@ inline constexpr uint8_t kSysexEnd = 0xF7;
 
 // Command bytes (position 6).
 enum VirusCommand : uint8_t {
-    kSingleDumpCommand = 0x10,          // SingleDumpMessage, both ways
-    kSingleDumpRequestCommand = 0x30,   // SingleDumpRequest, to the synthesizer
-    kParameterChangePageA = 0x70,       // ParameterChangeMessage, page A (received only)
-    kParameterChangePageB = 0x71,       // page B, both ways
-    kParameterChangePageC = 0x6E,       // page C, both ways
-    kSequencerModeCommand = 0x73        // SequencerModeMessage, to the synthesizer
+    kSingleDumpCommand = 0x10,         // SingleDumpMessage, both ways
+    kSingleDumpRequestCommand = 0x30,  // SingleDumpRequest, to the synthesizer
+    kParameterChangePageA = 0x70,      // ParameterChangeMessage, page A (received only)
+    kParameterChangePageB = 0x71,      // page B, both ways
+    kParameterChangePageC = 0x6E,      // page C, both ways
+    kSequencerModeCommand = 0x73       // SequencerModeMessage, to the synthesizer
 };
 
 // Byte 8 of a SingleDumpMessage and of a SingleDumpRequest: the part.
@@ -37,9 +37,15 @@ inline constexpr size_t kFullSingleDumpSize = 524;
 }  // namespace virus
 
 // The wire number of a parameter: offset + 128 x (page - 'A'), 0..383.
-inline constexpr int sysexNumber(char page, int offset) { return offset + 128 * (page - 'A'); }
+inline constexpr int sysexNumber(char page, int offset)
+{
+    return offset + 128 * (page - 'A');
+}
 // Where a parameter's value lies in a SingleDumpMessage.
-inline constexpr int dumpPosition(int sysexNumber) { return 9 + sysexNumber; }
+inline constexpr int dumpPosition(int sysexNumber)
+{
+    return 9 + sysexNumber;
+}
 
 // F0 00 20 33 01 10 73 00 7A 01 F7: puts the synthesizer into sequencer mode.
 std::vector<uint8_t> sequencerModeMessage();

@@ -20,31 +20,38 @@ __attribute__((tls_model("initial-exec"))) thread_local bool counting = false;
 __attribute__((tls_model("initial-exec"))) thread_local uint64_t allocations = 0;
 __attribute__((tls_model("initial-exec"))) thread_local uint64_t locks = 0;
 
-inline void countAllocation() {
-    if (counting) ++allocations;
+inline void countAllocation()
+{
+    if (counting)
+        ++allocations;
 }
 
 using MutexProc = int (*)(pthread_mutex_t*);
 MutexProc realLock = nullptr;
 MutexProc realTryLock = nullptr;
 
-void resolveMutexFunctions() {
-    if (!realLock) realLock = reinterpret_cast<MutexProc>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    if (!realTryLock) realTryLock = reinterpret_cast<MutexProc>(dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
+void resolveMutexFunctions()
+{
+    if (!realLock)
+        realLock = reinterpret_cast<MutexProc>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    if (!realTryLock)
+        realTryLock = reinterpret_cast<MutexProc>(dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
 }
 
 }  // namespace
 
 namespace effects_bench {
 
-void startCounting() {
+void startCounting()
+{
     resolveMutexFunctions();
     allocations = 0;
     locks = 0;
     counting = true;
 }
 
-Counts stopCounting() {
+Counts stopCounting()
+{
     counting = false;
     return Counts{allocations, locks};
 }
@@ -53,50 +60,66 @@ Counts stopCounting() {
 
 extern "C" {
 
-void* malloc(size_t size) {
+void* malloc(size_t size)
+{
     countAllocation();
     return __libc_malloc(size);
 }
 
-void* calloc(size_t count, size_t size) {
+void* calloc(size_t count, size_t size)
+{
     countAllocation();
     return __libc_calloc(count, size);
 }
 
-void* realloc(void* ptr, size_t size) {
+void* realloc(void* ptr, size_t size)
+{
     countAllocation();
     return __libc_realloc(ptr, size);
 }
 
-void free(void* ptr) { __libc_free(ptr); }
+void free(void* ptr)
+{
+    __libc_free(ptr);
+}
 
-void* memalign(size_t alignment, size_t size) {
+void* memalign(size_t alignment, size_t size)
+{
     countAllocation();
     return __libc_memalign(alignment, size);
 }
 
-void* aligned_alloc(size_t alignment, size_t size) {
+void* aligned_alloc(size_t alignment, size_t size)
+{
     countAllocation();
     return __libc_memalign(alignment, size);
 }
 
-int posix_memalign(void** out, size_t alignment, size_t size) {
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
     countAllocation();
     void* p = __libc_memalign(alignment, size);
-    if (!p) return 12;  // ENOMEM
+    if (!p)
+        return 12;  // ENOMEM
     *out = p;
     return 0;
 }
 
-int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    if (counting) ++locks;
-    if (!realLock) resolveMutexFunctions();
+int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++locks;
+    if (!realLock)
+        resolveMutexFunctions();
     return realLock(mutex);
 }
 
-int pthread_mutex_trylock(pthread_mutex_t* mutex) {
-    if (counting) ++locks;
-    if (!realTryLock) resolveMutexFunctions();
+int pthread_mutex_trylock(pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++locks;
+    if (!realTryLock)
+        resolveMutexFunctions();
     return realTryLock(mutex);
 }
 

@@ -32,27 +32,31 @@ constexpr int kRounds = 21;
 
 vst2::VstTimeInfo timeInfo{};
 
-intptr_t benchHostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+intptr_t benchHostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
     switch (opcode) {
     case 1: return 2400;  // audioMasterVersion
     case vst2::audioMasterWantMidi: return 1;
     case vst2::audioMasterGetTime: return reinterpret_cast<intptr_t>(&timeInfo);
     case 16: return static_cast<intptr_t>(kSampleRate);  // audioMasterGetSampleRate
-    case 17: return kBlock;                               // audioMasterGetBlockSize
+    case 17: return kBlock;                              // audioMasterGetBlockSize
     default: return 0;
     }
 }
 
 struct Buffers {
     std::vector<std::vector<float>> in, out;
-    explicit Buffers(int channels) : in(static_cast<size_t>(channels)), out(static_cast<size_t>(channels)) {
+    explicit Buffers(int channels) : in(static_cast<size_t>(channels)), out(static_cast<size_t>(channels))
+    {
         std::mt19937 rng(42);
         std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
         for (auto& ch : in) {
             ch.resize(kFrames);
-            for (float& x : ch) x = dist(rng);
+            for (float& x : ch)
+                x = dist(rng);
         }
-        for (auto& ch : out) ch.assign(kFrames, 0.0f);
+        for (auto& ch : out)
+            ch.assign(kFrames, 0.0f);
     }
 };
 
@@ -65,7 +69,7 @@ struct Result {
 struct Subject {
     std::string label;
     std::function<void(std::vector<float*>&, std::vector<float*>&, int)> block;  // pointers, frames
-    std::function<void()> beforeRun;  // e.g. send a note (not timed)
+    std::function<void()> beforeRun;                                             // e.g. send a note (not timed)
     int channels = 2;
     Result result;
 };
@@ -74,9 +78,11 @@ struct Subject {
 // `window` frames, so the data stay in cache and the figures show compute cost alone.
 int window = 0;
 
-double runOnce(Subject& s, Buffers& b) {
+double runOnce(Subject& s, Buffers& b)
+{
     std::vector<float*> ins(static_cast<size_t>(s.channels)), outs(static_cast<size_t>(s.channels));
-    if (s.beforeRun) s.beforeRun();
+    if (s.beforeRun)
+        s.beforeRun();
     effects_bench::startCounting();
     const auto t0 = std::chrono::steady_clock::now();
     for (int pos = 0; pos < kFrames; pos += kBlock) {
@@ -100,7 +106,8 @@ struct LoadedPlugin {
     std::unique_ptr<testhost::PluginLibrary> library;
     vst2::AEffect* fx = nullptr;
 
-    bool load(const std::string& path) {
+    bool load(const std::string& path)
+    {
         std::string error;
         library = testhost::PluginLibrary::open(path, &error);
         if (!library) {
@@ -120,7 +127,8 @@ struct LoadedPlugin {
         fx->dispatcher(fx, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
         return true;
     }
-    ~LoadedPlugin() {
+    ~LoadedPlugin()
+    {
         if (fx) {
             fx->dispatcher(fx, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
             fx->dispatcher(fx, vst2::effClose, 0, 0, nullptr, 0.0f);
@@ -129,7 +137,8 @@ struct LoadedPlugin {
     int channels() const { return std::max(2, std::max(fx->numInputs, fx->numOutputs)); }
 };
 
-Subject pluginSubject(const std::string& label, LoadedPlugin& p, int note) {
+Subject pluginSubject(const std::string& label, LoadedPlugin& p, int note)
+{
     Subject s;
     s.label = label;
     s.channels = p.channels();
@@ -139,8 +148,8 @@ Subject pluginSubject(const std::string& label, LoadedPlugin& p, int note) {
     };
     if (note >= 0) {
         // A note-on at the first frame of the run, queued before the (timed) first block.
-        auto list = std::make_shared<testhost::EventList>(
-            std::vector<vst2::VstMidiEvent>{testhost::noteOn(0, 0, note, 100)});
+        auto list =
+            std::make_shared<testhost::EventList>(std::vector<vst2::VstMidiEvent>{testhost::noteOn(0, 0, note, 100)});
         s.beforeRun = [fx, list] { fx->dispatcher(fx, vst2::effProcessEvents, 0, 0, list->get(), 0.0f); };
     }
     return s;
@@ -148,7 +157,8 @@ Subject pluginSubject(const std::string& label, LoadedPlugin& p, int note) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     timeInfo.tempo = 120.0;
     timeInfo.sampleRate = kSampleRate;
     timeInfo.flags = static_cast<int32_t>(vst2::kVstTempoValid);
@@ -185,7 +195,8 @@ int main(int argc, char** argv) {
         Subject copy;
         copy.label = "copy loop (floor)";
         copy.block = [](std::vector<float*>& ins, std::vector<float*>& outs, int n) {
-            for (size_t c = 0; c < 2; ++c) std::memcpy(outs[c], ins[c], sizeof(float) * static_cast<size_t>(n));
+            for (size_t c = 0; c < 2; ++c)
+                std::memcpy(outs[c], ins[c], sizeof(float) * static_cast<size_t>(n));
         };
         subjects.push_back(copy);
     }
@@ -198,43 +209,47 @@ int main(int argc, char** argv) {
     subjects.push_back(pluginSubject("KivoTrigger (note 60 held)", triggerHeld, 60));
     subjects.push_back(pluginSubject("KivoGate (no note)", gate, -1));
     subjects.push_back(pluginSubject("KivoGate (note 60 held)", gateHeld, 60));
-    if (havePeer) subjects.push_back(pluginSubject("MaBitcrush (peer, defaults)", peer, -1));
+    if (havePeer)
+        subjects.push_back(pluginSubject("MaBitcrush (peer, defaults)", peer, -1));
 
     Buffers buffers(2);
     double checksum = 0.0;
     for (int round = 0; round < kRounds; ++round) {
         for (Subject& s : subjects) {
             const double ns = runOnce(s, buffers);
-            if (round > 0) s.result.bestNs = std::min(s.result.bestNs, ns);  // round 0 warms up
+            if (round > 0)
+                s.result.bestNs = std::min(s.result.bestNs, ns);  // round 0 warms up
             checksum += buffers.out[0][static_cast<size_t>(kFrames / 2)];
         }
     }
 
     const double floorNs = subjects[0].result.bestNs / kFrames;
     const double peerNs = havePeer ? subjects.back().result.bestNs / kFrames : 0.0;
-    std::printf("%d frames of stereo noise at %.0f Hz in %d-frame blocks, best of %d rounds%s\n\n",
-                kFrames, static_cast<double>(kSampleRate), kBlock, kRounds - 1,
+    std::printf("%d frames of stereo noise at %.0f Hz in %d-frame blocks, best of %d rounds%s\n\n", kFrames,
+                static_cast<double>(kSampleRate), kBlock, kRounds - 1,
                 window > 0 ? " (cached: blocks reuse the first 8,192 frames)" : "");
     std::printf("(counter check: instantiating KivoCrusher made %llu allocations and %llu locks)\n\n",
-                static_cast<unsigned long long>(creation.allocations),
-                static_cast<unsigned long long>(creation.locks));
+                static_cast<unsigned long long>(creation.allocations), static_cast<unsigned long long>(creation.locks));
     std::printf("| subject | ns/frame | x copy loop | x peer | allocations | mutex locks |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (const Subject& s : subjects) {
         const double ns = s.result.bestNs / kFrames;
         char peerRatio[32] = "-";
-        if (havePeer) std::snprintf(peerRatio, sizeof peerRatio, "%.2f", ns / peerNs);
+        if (havePeer)
+            std::snprintf(peerRatio, sizeof peerRatio, "%.2f", ns / peerNs);
         std::printf("| %s | %.2f | %.2f | %s | %llu | %llu |\n", s.label.c_str(), ns, ns / floorNs, peerRatio,
                     static_cast<unsigned long long>(s.result.counts.allocations),
                     static_cast<unsigned long long>(s.result.counts.locks));
     }
-    if (!havePeer) std::printf("\n(peer not found: install dpf-plugins-vst or pass its .so)\n");
+    if (!havePeer)
+        std::printf("\n(peer not found: install dpf-plugins-vst or pass its .so)\n");
     std::printf("\n(checksum %g)\n", checksum);
 
     bool clean = true;
     for (size_t i = 1; i < subjects.size(); ++i) {
         const bool ours = subjects[i].label.rfind("Kivo", 0) == 0;
-        if (ours && (subjects[i].result.counts.allocations || subjects[i].result.counts.locks)) clean = false;
+        if (ours && (subjects[i].result.counts.allocations || subjects[i].result.counts.locks))
+            clean = false;
     }
     // The target: the crusher at its defaults below 0.8 of the peer's CPU on the same buffers.
     const double crusherNs = subjects[1].result.bestNs / kFrames;

@@ -181,7 +181,8 @@ void benchEvents(const std::string& path)
         testhost::EventList list;
         for (int i = 0; i < n; ++i) {
             const int delta = i * kFrames / std::max(n, 1);
-            list.add(i % 2 ? testhost::noteOff(delta, 0, 60 + i % 12, 0) : testhost::noteOn(delta, 0, 60 + i % 12, 100));
+            list.add(i % 2 ? testhost::noteOff(delta, 0, 60 + i % 12, 0)
+                           : testhost::noteOn(delta, 0, 60 + i % 12, 100));
         }
         vst2::VstEvents* events = list.get();
         const auto block = [&] {
@@ -228,7 +229,8 @@ int main(int argc, char** argv)
     benchLifecycle(nullPlugin, 25);
 
     std::vector<std::string> idleModules = {nullPlugin};
-    for (const auto& path : testhost::modulesIn(testhost::deliverablePath("x").substr(0, testhost::deliverablePath("x").rfind('/'))))
+    for (const auto& path :
+         testhost::modulesIn(testhost::deliverablePath("x").substr(0, testhost::deliverablePath("x").rfind('/'))))
         idleModules.push_back(path);
     benchIdle(idleSeconds, idleModules);
     return 0;

@@ -23,7 +23,10 @@ public:
     }
 };
 
-VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new NullPlugin(); }
+VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
+{
+    return new NullPlugin();
+}
 
 [[maybe_unused]] const bool registered = VANTORE::registerPluginFactory(createPlugin);
 

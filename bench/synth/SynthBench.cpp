@@ -56,17 +56,16 @@ int parameterIndex(testhost::PluginInstance& fx, const std::string& name)
 using Patch = synthtest::NamedPatch;
 
 const Patch kAmsynthHeavy = {
-    {"osc1_waveform", 0.25f},    {"osc_mix", 0.5f},          {"filter_resonance", 0.5f},
-    {"filter_env_amount", 0.8f}, {"filter_attack", 0.2f},    {"filter_decay", 0.3f},
-    {"filter_sustain", 0.5f},    {"filter_cutoff", 0.5f},    {"lfo_freq", 0.3f},
-    {"filter_mod_amount", 0.7f}, {"freq_mod_amount", 0.55f}, {"reverb_wet", 0.5f},
-    {"reverb_roomsize", 0.5f},   {"distortion_crunch", 0.3f},
+    {"osc1_waveform", 0.25f},  {"osc_mix", 0.5f},           {"filter_resonance", 0.5f}, {"filter_env_amount", 0.8f},
+    {"filter_attack", 0.2f},   {"filter_decay", 0.3f},      {"filter_sustain", 0.5f},   {"filter_cutoff", 0.5f},
+    {"lfo_freq", 0.3f},        {"filter_mod_amount", 0.7f}, {"freq_mod_amount", 0.55f}, {"reverb_wet", 0.5f},
+    {"reverb_roomsize", 0.5f}, {"distortion_crunch", 0.3f},
 };
 
 struct Subject {
     std::string label;
     testhost::PluginLibrary* library;
-    const Patch* patch;  // null: the plug-in's default patch
+    const Patch* patch;            // null: the plug-in's default patch
     std::vector<double> cpu = {};  // one entry per round
     double rms = 0.0;
     double tailRms = 0.0;
@@ -193,14 +192,15 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("%d-note chord held for %d s at %.0f Hz, %d-frame blocks, %d interleaved rounds\n", kVoices,
-                kSeconds, kSampleRate, kBlock, kRounds);
+    std::printf("%d-note chord held for %d s at %.0f Hz, %d-frame blocks, %d interleaved rounds\n", kVoices, kSeconds,
+                kSampleRate, kBlock, kRounds);
     std::printf("load average (1, 5, 15 min): before %s, after %s\n", loadBefore.c_str(), loadAverage().c_str());
     if (amsynth)
         std::printf("amsynth: %s, polyphony from ~/.config/amsynth/config: %s\n", peerPath.c_str(),
                     amsynthPolyphony().c_str());
-    std::printf("\n| subject | CPU s best / median | ns per voice-sample best / median | real-time factor best / median "
-                "| CPU vs amsynth best / median | output RMS (last 1 s) |\n");
+    std::printf(
+        "\n| subject | CPU s best / median | ns per voice-sample best / median | real-time factor best / median "
+        "| CPU vs amsynth best / median | output RMS (last 1 s) |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (size_t i = 0; i < subjects.size(); ++i) {
         const Subject& s = subjects[i];
@@ -219,8 +219,8 @@ int main(int argc, char** argv)
             ratio = text;
         }
         std::printf("| %s | %.3f / %.3f | %.1f / %.1f | %.0f / %.0f | %s | %.3f (%.3f) |\n", s.label.c_str(), best,
-                    median, best * 1e9 / voiceSamples, median * 1e9 / voiceSamples, kSeconds / best,
-                    kSeconds / median, ratio.c_str(), s.rms, s.tailRms);
+                    median, best * 1e9 / voiceSamples, median * 1e9 / voiceSamples, kSeconds / best, kSeconds / median,
+                    ratio.c_str(), s.rms, s.tailRms);
     }
     return 0;
 }

@@ -21,7 +21,11 @@ public:
 
     std::string getProductName() override { return "KivoCrusher"; }
     std::string getVendorName() override { return "Kivo"; }
-    void getEditorSize(int* width, int* height) override { *width = 0; *height = 0; }
+    void getEditorSize(int* width, int* height) override
+    {
+        *width = 0;
+        *height = 0;
+    }
     void getUniqueId(char id[4]) override;
 
     // [host threads] Parameter access; any index outside 0..4 answers "" or 0 and is ignored on

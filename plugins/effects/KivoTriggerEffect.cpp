@@ -2,25 +2,31 @@
 
 namespace {
 
-VANTORE::IPlugin* createPlugin(VANTORE::IHost*) { return new KivoTriggerEffect(); }
+VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
+{
+    return new KivoTriggerEffect();
+}
 
 [[maybe_unused]] const bool registered = VANTORE::registerPluginFactory(createPlugin);
 
 }  // namespace
 
-void KivoTriggerEffect::noteOn(int, int note, int) {
-    const int32_t length = effects::triggerLoopLength(note, tempo.load(std::memory_order_relaxed),
-                                                      rate.load(std::memory_order_relaxed));
+void KivoTriggerEffect::noteOn(int, int note, int)
+{
+    const int32_t length =
+        effects::triggerLoopLength(note, tempo.load(std::memory_order_relaxed), rate.load(std::memory_order_relaxed));
     loops[0].start(length);
     loops[1].start(length);
 }
 
-void KivoTriggerEffect::noteOff(int, int, int) {
+void KivoTriggerEffect::noteOff(int, int, int)
+{
     loops[0].stop();
     loops[1].stop();
 }
 
-void KivoTriggerEffect::process(float** inputs, float** outputs, long sampleFrames) {
+void KivoTriggerEffect::process(float** inputs, float** outputs, long sampleFrames)
+{
     const float* in0 = inputs[0];
     const float* in1 = inputs[1];
     float* out0 = outputs[0];
@@ -31,7 +37,8 @@ void KivoTriggerEffect::process(float** inputs, float** outputs, long sampleFram
     }
 }
 
-void KivoTriggerEffect::getUniqueId(char id[4]) {
+void KivoTriggerEffect::getUniqueId(char id[4])
+{
     id[0] = 0x40;
     id[1] = 0x2D;
     id[2] = 0x46;

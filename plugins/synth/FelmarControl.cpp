@@ -12,23 +12,21 @@ namespace {
 // n / d, divided in single precision as the clock always has.
 double divisionFraction(const NoteDivision& division)
 {
-    return static_cast<double>(static_cast<float>(division.numerator) /
-                               static_cast<float>(division.denominator));
+    return static_cast<double>(static_cast<float>(division.numerator) / static_cast<float>(division.denominator));
 }
 
 }  // namespace
 
 int32_t clockedDelayLength(float sampleRate, float tempo, const NoteDivision& division)
 {
-    const double length = static_cast<double>(sampleRate) * 4.0 * (60.0 / static_cast<double>(tempo)) *
-                          divisionFraction(division);
+    const double length =
+        static_cast<double>(sampleRate) * 4.0 * (60.0 / static_cast<double>(tempo)) * divisionFraction(division);
     return static_cast<int32_t>(truncateClamped(length, 0, Delay::kCapacity, 0));
 }
 
 float clockedLfoRate(float tempo, const NoteDivision& division)
 {
-    const float r = static_cast<float>(
-        1.0 / ((60.0 / static_cast<double>(tempo)) * 4.0 * divisionFraction(division)));
+    const float r = static_cast<float>(1.0 / ((60.0 / static_cast<double>(tempo)) * 4.0 * divisionFraction(division)));
     return r > 0.0f ? r : 0.0f;
 }
 
@@ -41,8 +39,7 @@ float lfoRate(float tempo, float lfoClock, float lfoRateSetting)
 
 float portamentoCoefficient(float porta, float sampleRate)
 {
-    return static_cast<float>(std::exp(static_cast<double>(porta)) * 32.0 /
-                              static_cast<double>(sampleRate));
+    return static_cast<float>(std::exp(static_cast<double>(porta)) * 32.0 / static_cast<double>(sampleRate));
 }
 
 float softClip(float x)

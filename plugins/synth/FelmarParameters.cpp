@@ -100,30 +100,21 @@ int lfoShapeIndex(float value)
 std::string formatOscShape(float value)
 {
     switch (felmar::oscShapeIndex(value)) {
-    case 0:
-        return "sine";
-    case 1:
-        return "pulse";
-    case 2:
-        return "saw";
-    default:
-        return "?";
+    case 0: return "sine";
+    case 1: return "pulse";
+    case 2: return "saw";
+    default: return "?";
     }
 }
 
 std::string formatLfoShape(float value)
 {
     switch (felmar::lfoShapeIndex(value)) {
-    case 0:
-        return "sine";
-    case 1:
-        return "triangle";
-    case 2:
-        return "saw";
-    case 3:
-        return "square";
-    default:
-        return "?";
+    case 0: return "sine";
+    case 1: return "triangle";
+    case 2: return "saw";
+    case 3: return "square";
+    default: return "?";
     }
 }
 

@@ -225,10 +225,8 @@ void FelmarPlugin::updateControls()
     const float p2 = std::floor(S::read(s.osc2Pitch));
     const float lfo = lfos[0].getValue();
 
-    const float eg1[4] = {S::read(s.eg1Attack), S::read(s.eg1Decay), S::read(s.eg1Sustain),
-                          S::read(s.eg1Release)};
-    const float eg2[4] = {S::read(s.eg2Attack), S::read(s.eg2Decay), S::read(s.eg2Sustain),
-                          S::read(s.eg2Release)};
+    const float eg1[4] = {S::read(s.eg1Attack), S::read(s.eg1Decay), S::read(s.eg1Sustain), S::read(s.eg1Release)};
+    const float eg2[4] = {S::read(s.eg2Attack), S::read(s.eg2Decay), S::read(s.eg2Sustain), S::read(s.eg2Release)};
     const float balance = S::read(s.fltBalance);
     const float lfoToFilter = S::read(s.lfo1ToFilter);
     const float cut1 = lfo * lfoToFilter + 100.0f * S::read(s.flt1Cut);
@@ -239,8 +237,7 @@ void FelmarPlugin::updateControls()
     const float oscLevel[2] = {S::read(s.osc1Vol), S::read(s.osc2Vol)};
     const float envToVolume[2] = {S::read(s.eg1ToVol), S::read(s.eg2ToVol)};
     const float envToPitch[2] = {S::read(s.eg1ToPitch), S::read(s.eg2ToPitch)};
-    const int waveform[2] = {felmar::oscShapeIndex(S::read(s.osc1Shape)),
-                             felmar::oscShapeIndex(S::read(s.osc2Shape))};
+    const int waveform[2] = {felmar::oscShapeIndex(S::read(s.osc1Shape)), felmar::oscShapeIndex(S::read(s.osc2Shape))};
     const float pitchOffset[2] = {p1 + S::read(s.osc1Detune), p2 + S::read(s.osc2Detune)};
     const float pulseWidth[2] = {S::read(s.osc1PWidth), S::read(s.osc2PWidth)};
     const float portamento = felmar::portamentoCoefficient(S::read(s.porta), sampleRate);

@@ -35,10 +35,8 @@ void appendError(std::string& text, const char* line, const std::exception& erro
 }  // namespace
 
 KivoVirus::KivoVirus(EditorMaker makeEditor_)
-    : midi(this),
-      ports(lock, &KivoVirus::midiInputCallback, this),
-      editors(std::make_shared<librarian::LibrarianEditorSet>()),
-      makeEditor(makeEditor_)
+    : midi(this), ports(lock, &KivoVirus::midiInputCallback, this),
+      editors(std::make_shared<librarian::LibrarianEditorSet>()), makeEditor(makeEditor_)
 {
     reopenPlan.inputName = &inputPortName;
     reopenPlan.outputName = &outputPortName;

@@ -37,8 +37,7 @@ inline constexpr uint8_t kChunkVersion = 2;  // the one written
 inline constexpr size_t kChunkHeaderSize = 5;
 
 // The version-2 chunk for these slots and names.
-std::vector<uint8_t> writeLibrarianChunk(const VirusPatch (&slots)[kNumSlots],
-                                         const std::string& inputPortName,
+std::vector<uint8_t> writeLibrarianChunk(const VirusPatch (&slots)[kNumSlots], const std::string& inputPortName,
                                          const std::string& outputPortName);
 
 // What a chunk holds, read as far as it reaches. A restore applies it in this order: the first
@@ -46,7 +45,7 @@ std::vector<uint8_t> writeLibrarianChunk(const VirusPatch (&slots)[kNumSlots],
 struct LibrarianChunkContents {
     bool accepted = false;  // magic and version (1 or 2) were right; nothing else counts otherwise
     int version = 0;
-    int slotCount = 0;      // slots 0..slotCount-1 were read whole; 16 = complete
+    int slotCount = 0;  // slots 0..slotCount-1 were read whole; 16 = complete
     std::array<std::vector<uint8_t>, kNumSlots> dumps;
     bool hasInputPortName = false;   // version 2 and the field lay inside the chunk
     bool hasOutputPortName = false;  // also needs the input name before it

@@ -85,17 +85,11 @@ KivoVirusTi::~KivoVirusTi()
 // ---------------------------------------------------------------------------------------------
 // Framework answers
 
-void KivoVirusTi::setSampleRate(float)
-{
-}
+void KivoVirusTi::setSampleRate(float) {}
 
-void KivoVirusTi::process(float**, float**, long)
-{
-}
+void KivoVirusTi::process(float**, float**, long) {}
 
-void KivoVirusTi::setTempo(float)
-{
-}
+void KivoVirusTi::setTempo(float) {}
 
 void KivoVirusTi::getEditorSize(int* width, int* height)
 {

@@ -87,8 +87,11 @@ TEST_F(EditorTest, OpenPutsExactlyOneWindowAtTheOriginShowingTheEditor)
 
     const x11::Image shot = window.capture();
     const Rgb panel = toRgb(instanceColour(s.instanceId));
-    for (const auto& [x, y] : {std::pair{0, 0}, {kEditorWidth - 1, 0}, {0, kEditorHeight - 1},
-                               {kEditorWidth - 1, kEditorHeight - 1}, {kPanelX, kPanelY}})
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {kEditorWidth - 1, 0},
+                               {0, kEditorHeight - 1},
+                               {kEditorWidth - 1, kEditorHeight - 1},
+                               {kPanelX, kPanelY}})
         EXPECT_EQ(shot.at(x, y), panel) << "at (" << x << ", " << y << ")";
     // All but the knob's square is the panel colour.
     EXPECT_GE(shot.count(panel), kEditorWidth * kEditorHeight - 14 * 14);

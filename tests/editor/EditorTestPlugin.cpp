@@ -59,7 +59,9 @@ class EditorTestPlugin;
 
 // --- the editor ------------------------------------------------------------------------------
 
-class TestEditor : public juce::Component, private juce::Timer, private juce::AsyncUpdater,
+class TestEditor : public juce::Component,
+                   private juce::Timer,
+                   private juce::AsyncUpdater,
                    private VANTORE::KnobListener {
 public:
     TestEditor(EditorTestPlugin& owner, int instanceId);
@@ -268,8 +270,8 @@ KIVO_PROBE int kivoEditorTestSetColour(vst2::AEffect* effect, int r, int g, int 
     const juce::MessageManagerLock lock;
     if (plugin->editor == nullptr)
         return 0;
-    plugin->editor->setColour(juce::Colour(static_cast<juce::uint8>(r), static_cast<juce::uint8>(g),
-                                           static_cast<juce::uint8>(b)));
+    plugin->editor->setColour(
+        juce::Colour(static_cast<juce::uint8>(r), static_cast<juce::uint8>(g), static_cast<juce::uint8>(b)));
     return 1;
 }
 

@@ -15,9 +15,9 @@ namespace editortest {
 extern "C" {
 
 struct KivoEditorTestState {
-    int instanceId;         // 1, 2, ... in the order the module made instances
-    int editorOpen;         // the instance has a live editor component
-    int editorX, editorY;   // the editor component's position within its parent
+    int instanceId;        // 1, 2, ... in the order the module made instances
+    int editorOpen;        // the instance has a live editor component
+    int editorX, editorY;  // the editor component's position within its parent
     int editorWidth, editorHeight;
     float knobValue;
     int knobDragging;

@@ -16,33 +16,40 @@ const float kNan = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 // Noise with every hostile sample value spliced in, frame after frame, on both channels.
-Signal hostileSignal(long frames) {
-    const float bad[] = {kNan, kInf, -kInf, FLT_MAX, -FLT_MAX, 1e30f, -1e30f, 3e9f, -3e9f,
-                         FLT_MIN / 4.0f, -0.0f};
+Signal hostileSignal(long frames)
+{
+    const float bad[] = {kNan, kInf, -kInf, FLT_MAX, -FLT_MAX, 1e30f, -1e30f, 3e9f, -3e9f, FLT_MIN / 4.0f, -0.0f};
     Signal s = noiseSignal(frames, 3);
     for (long i = 0; i < frames; ++i) {
         const size_t at = static_cast<size_t>(i);
-        if (i % 3 == 0) s[0][at] = bad[(i / 3) % (sizeof bad / sizeof bad[0])];
-        if (i % 5 == 0) s[1][at] = bad[(i / 5) % (sizeof bad / sizeof bad[0])];
+        if (i % 3 == 0)
+            s[0][at] = bad[(i / 3) % (sizeof bad / sizeof bad[0])];
+        if (i % 5 == 0)
+            s[1][at] = bad[(i / 5) % (sizeof bad / sizeof bad[0])];
     }
     return s;
 }
 
-bool allFinite(const Signal& s) {
+bool allFinite(const Signal& s)
+{
     for (const auto& ch : s)
         for (float x : ch)
-            if (!std::isfinite(x)) return false;
+            if (!std::isfinite(x))
+                return false;
     return true;
 }
 
-float peak(const Signal& s) {
+float peak(const Signal& s)
+{
     float p = 0.0f;
     for (const auto& ch : s)
-        for (float x : ch) p = std::max(p, std::fabs(x));
+        for (float x : ch)
+            p = std::max(p, std::fabs(x));
     return p;
 }
 
-TEST(CrusherBadInput, HostileSamplesGiveBoundedOutputAndRecover) {
+TEST(CrusherBadInput, HostileSamplesGiveBoundedOutputAndRecover)
+{
     const Signal clean = noiseSignal(8192, 4);
     EffectHost reference("KivoCrusher");
     const Signal expected = reference.render(clean);
@@ -58,11 +65,16 @@ TEST(CrusherBadInput, HostileSamplesGiveBoundedOutputAndRecover) {
     EXPECT_EQ(after[0], expected[0]);
 }
 
-TEST(CrusherBadInput, HostileParameterValuesAreHeldToTheRange) {
-    struct Case { const char* label; float value; float stored; };
+TEST(CrusherBadInput, HostileParameterValuesAreHeldToTheRange)
+{
+    struct Case {
+        const char* label;
+        float value;
+        float stored;
+    };
     const Case cases[] = {
-        {"above 1", 2.0f, 1.0f},    {"below 0", -1.0f, 0.0f}, {"huge", 1e30f, 1.0f},
-        {"-inf", -kInf, 0.0f},      {"+inf", kInf, 1.0f},     {"NaN keeps the value", kNan, 0.25f},
+        {"above 1", 2.0f, 1.0f}, {"below 0", -1.0f, 0.0f}, {"huge", 1e30f, 1.0f},
+        {"-inf", -kInf, 0.0f},   {"+inf", kInf, 1.0f},     {"NaN keeps the value", kNan, 0.25f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -78,7 +90,8 @@ TEST(CrusherBadInput, HostileParameterValuesAreHeldToTheRange) {
     }
 }
 
-TEST(CrusherBadInput, UnusableSampleRatesKeepTheLastRate) {
+TEST(CrusherBadInput, UnusableSampleRatesKeepTheLastRate)
+{
     const Signal in = noiseSignal(4096, 5);
     EffectHost reference("KivoCrusher", 48000.0f);
     const Signal expected = reference.render(in);
@@ -96,7 +109,8 @@ TEST(CrusherBadInput, UnusableSampleRatesKeepTheLastRate) {
 
 // The note effects pass hostile samples on as they are (that is what pass-through means); what
 // matters is that loops and gates survive them and play clean input cleanly afterwards.
-TEST(NoteEffectBadInput, HostileSamplesTempoAndRatesAreSurvived) {
+TEST(NoteEffectBadInput, HostileSamplesTempoAndRatesAreSurvived)
+{
     const float tempos[] = {0.0f, -1.0f, kNan, kInf, 1e30f, 1e-30f};
     const float rates[] = {0.0f, -1.0f, kNan, kInf, 1e30f, 1e-40f};
     for (const char* name : {"KivoTrigger", "KivoGate"}) {

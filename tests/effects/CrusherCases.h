@@ -41,8 +41,14 @@ inline constexpr PoleCase kPoleCases[] = {
 // Rates that are no finite positive divisor, or so small that cutoff x 0.647 / rate overflows:
 // each would make the pole NaN and the output NaN for good, so the crusher keeps the last rate.
 inline const float kUnusableSampleRates[] = {
-    0.0f, -0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(), 1e-40f,
+    0.0f,
+    -0.0f,
+    -44100.0f,
+    std::numeric_limits<float>::quiet_NaN(),
+    std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(),
+    std::numeric_limits<float>::denorm_min(),
+    1e-40f,
 };
 
 }  // namespace effects_test

@@ -14,13 +14,15 @@ enum { kClip = 0, kQuant = 1, kRate = 2, kPostFilt = 3, kNonLin = 4 };
 // The default shaping of a held value of -0.25 (input 0.25 on both channels, polarity inverted).
 constexpr float kShapedQuarter = -0.26934f;
 
-float settledOutput(EffectHost& host, float left, float right) {
+float settledOutput(EffectHost& host, float left, float right)
+{
     const Signal out = host.render(constantSignal(4096, left, right));
     EXPECT_EQ(out[0], out[1]);
     return out[0].back();
 }
 
-TEST(CrusherSound, ConstantInputSettlesOnShapedValueAfterOneHeldZero) {
+TEST(CrusherSound, ConstantInputSettlesOnShapedValueAfterOneHeldZero)
+{
     EffectHost host("KivoCrusher");
     const Signal out = host.render(constantSignal(8192, 0.25f, 0.25f));
     EXPECT_EQ(out[0][0], 0.0f);  // frame 0 repeats the initial held sample
@@ -32,7 +34,8 @@ TEST(CrusherSound, ConstantInputSettlesOnShapedValueAfterOneHeldZero) {
 // One new held value h arrives at frame 1; the eight sections then give out[1] = (1 - p)^8 h,
 // and h itself is where the output settles. Each case's rate reaches the plug-in as a host's
 // rate change after a first block at another rate, so the pole must follow the change.
-TEST(CrusherSound, SmoothingPoleFollowsPostFiltAndSampleRate) {
+TEST(CrusherSound, SmoothingPoleFollowsPostFiltAndSampleRate)
+{
     for (const effects_test::PoleCase& c : effects_test::kPoleCases) {
         SCOPED_TRACE(c.label);
         EffectHost host("KivoCrusher", c.sampleRate == 44100.0f ? 96000.0f : 44100.0f);
@@ -48,10 +51,12 @@ TEST(CrusherSound, SmoothingPoleFollowsPostFiltAndSampleRate) {
     }
 }
 
-TEST(CrusherSound, HoldLengthFollowsRate) {
+TEST(CrusherSound, HoldLengthFollowsRate)
+{
     // Alternating input: every newly taken sample has the opposite sign of the one before.
     Signal input = constantSignal(1024, 0.0f, 0.0f);
-    for (size_t i = 0; i < input[0].size(); ++i) input[0][i] = input[1][i] = (i % 2 ? -0.25f : 0.25f);
+    for (size_t i = 0; i < input[0].size(); ++i)
+        input[0][i] = input[1][i] = (i % 2 ? -0.25f : 0.25f);
 
     EffectHost fast("KivoCrusher");
     const Signal everyFrame = fast.render(input);
@@ -63,7 +68,8 @@ TEST(CrusherSound, HoldLengthFollowsRate) {
     slow.fx().setParameter(kPostFilt, 1.0f);  // least smoothing
     slow.fx().setParameter(kRate, 0.0f);      // Rate 0.235: a new sample every 117 frames
     const Signal held = slow.render(input);
-    for (int i = 0; i < 117; ++i) ASSERT_EQ(held[0][i], 0.0f) << i;
+    for (int i = 0; i < 117; ++i)
+        ASSERT_EQ(held[0][i], 0.0f) << i;
     // Frame 117 takes -0.25 (odd frame) -> shaped +0.26934; frame 234 takes +0.25 -> negative.
     EXPECT_GT(held[0][117], 0.0f);
     EXPECT_NEAR(held[0][233], -kShapedQuarter, 1e-5f);
@@ -71,14 +77,20 @@ TEST(CrusherSound, HoldLengthFollowsRate) {
     EXPECT_NEAR(held[0][350], kShapedQuarter, 1e-5f);
     EXPECT_NEAR(held[0][467], -kShapedQuarter, 1e-5f);
     // Between two taken samples the smoothed output only moves toward the held value.
-    for (int i = 235; i < 351; ++i) EXPECT_LE(held[0][i], held[0][i - 1]) << i;
+    for (int i = 235; i < 351; ++i)
+        EXPECT_LE(held[0][i], held[0][i - 1]) << i;
 }
 
-TEST(CrusherSound, ClipLevels) {
-    struct Case { float clip; float input; float settled; };
+TEST(CrusherSound, ClipLevels)
+{
+    struct Case {
+        float clip;
+        float input;
+        float settled;
+    };
     const Case cases[] = {
         {0.0f, 0.5f, -0.031623f}, {0.0f, -0.5f, 0.031623f},  // -30 dB
-        {1.0f, 1.0f, -1.0f},      {1.0f, -1.0f, 1.0f},      // quantised +-1: shaping keeps 1
+        {1.0f, 1.0f, -1.0f},      {1.0f, -1.0f, 1.0f},       // quantised +-1: shaping keeps 1
         {1.0f, 4.0f, -1.0f},                                 // beyond the clip level
     };
     for (const Case& c : cases) {
@@ -90,12 +102,18 @@ TEST(CrusherSound, ClipLevels) {
 }
 
 // With Non-Lin 0.5 the shaper is linear, so the output settles on the quantised value itself.
-TEST(CrusherSound, QuantisationSteps) {
-    struct Case { float quant; float left; float right; float settled; };
+TEST(CrusherSound, QuantisationSteps)
+{
+    struct Case {
+        float quant;
+        float left;
+        float right;
+        float settled;
+    };
     const Case cases[] = {
-        {0.0f, 0.1f, 0.1f, 0.0f},      // 4 steps: sum 0.2 x -4 = -0.8, truncated to 0
-        {0.0f, 0.2f, 0.2f, -0.125f},   // sum 0.4 x -4 = -1.6 -> -1 step of 0.125
-        {0.0f, 0.3f, 0.3f, -0.25f},    // -2.4 -> -2
+        {0.0f, 0.1f, 0.1f, 0.0f},     // 4 steps: sum 0.2 x -4 = -0.8, truncated to 0
+        {0.0f, 0.2f, 0.2f, -0.125f},  // sum 0.4 x -4 = -1.6 -> -1 step of 0.125
+        {0.0f, 0.3f, 0.3f, -0.25f},   // -2.4 -> -2
         {0.0f, -0.2f, -0.2f, 0.125f},
         {1.0f, 0.15006f, 0.15006f, -4917.0f / 32768.0f},  // 16,384 steps: -4917.2 -> -4917
     };
@@ -108,7 +126,8 @@ TEST(CrusherSound, QuantisationSteps) {
     }
 }
 
-TEST(CrusherSound, NonLinBelowHalfShapesOnlyPositiveInput) {
+TEST(CrusherSound, NonLinBelowHalfShapesOnlyPositiveInput)
+{
     EffectHost host("KivoCrusher");
     host.fx().setParameter(kNonLin, 0.0f);
     // A negative sum gives a positive quantised value, which stays linear.
@@ -119,7 +138,8 @@ TEST(CrusherSound, NonLinBelowHalfShapesOnlyPositiveInput) {
     EXPECT_NEAR(settledOutput(other, 0.125f, 0.125f), -0.229435846f, 2e-6f);
 }
 
-TEST(CrusherSound, SilenceClearsStateToExactZero) {
+TEST(CrusherSound, SilenceClearsStateToExactZero)
+{
     // Pole 0.93655: in the first silent block of 512 frames the first section falls below 1e-10
     // while the last one still holds about 1e-8. The block's end clears all state, so every later
     // sample is an exact zero rather than a tail decaying into denormals.
@@ -129,11 +149,14 @@ TEST(CrusherSound, SilenceClearsStateToExactZero) {
     const Signal first = host.render(constantSignal(512, 0.0f, 0.0f));
     EXPECT_NE(first[0].back(), 0.0f);
     const Signal after = host.render(constantSignal(512, 0.0f, 0.0f));
-    for (float x : after[0]) ASSERT_EQ(std::fpclassify(x), FP_ZERO);
-    for (float x : after[1]) ASSERT_EQ(std::fpclassify(x), FP_ZERO);
+    for (float x : after[0])
+        ASSERT_EQ(std::fpclassify(x), FP_ZERO);
+    for (float x : after[1])
+        ASSERT_EQ(std::fpclassify(x), FP_ZERO);
 }
 
-TEST(CrusherSound, SlowDecayKeepsStateUntilFirstSectionIsSilent) {
+TEST(CrusherSound, SlowDecayKeepsStateUntilFirstSectionIsSilent)
+{
     // Pole 0.93655: the first section needs about 330 frames to fall below 1e-10, so a block of
     // 64 silent frames must not clear the tail.
     EffectHost host("KivoCrusher");
@@ -146,7 +169,8 @@ TEST(CrusherSound, SlowDecayKeepsStateUntilFirstSectionIsSilent) {
 }
 
 // After a rate change the crusher sounds exactly like one started at the new rate.
-TEST(CrusherSound, SampleRateChangeSoundsLikeAFreshStart) {
+TEST(CrusherSound, SampleRateChangeSoundsLikeAFreshStart)
+{
     const Signal input = noiseSignal(4096, 7);
     EffectHost switched("KivoCrusher", 44100.0f);
     switched.render(constantSignal(512, 0.0f, 0.0f));  // silence: state cleared, 44.1 kHz pole

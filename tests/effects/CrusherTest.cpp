@@ -14,12 +14,14 @@
 namespace effects_test {
 namespace {
 
-void run(effects::Crusher& crusher, long frames, float input = 0.25f) {
+void run(effects::Crusher& crusher, long frames, float input = 0.25f)
+{
     std::vector<float> in(static_cast<size_t>(frames), input), out0(in.size()), out1(in.size());
     crusher.process(in.data(), in.data(), out0.data(), out1.data(), frames);
 }
 
-TEST(Crusher, ParameterChangeTakesEffectAtNextBlockAndRestartsHold) {
+TEST(Crusher, ParameterChangeTakesEffectAtNextBlockAndRestartsHold)
+{
     auto owned = std::make_unique<effects::Crusher>();  // 256 KB: not on the stack
     effects::Crusher& crusher = *owned;
     run(crusher, 64);
@@ -31,7 +33,8 @@ TEST(Crusher, ParameterChangeTakesEffectAtNextBlockAndRestartsHold) {
     EXPECT_EQ(crusher.holdCounter(), 10);  // restarted at 0 by the update
 }
 
-TEST(Crusher, UnusableSampleRatesKeepTheLastValidOne) {
+TEST(Crusher, UnusableSampleRatesKeepTheLastValidOne)
+{
     auto owned = std::make_unique<effects::Crusher>();  // 256 KB: not on the stack
     effects::Crusher& crusher = *owned;
     ASSERT_TRUE(crusher.setSampleRate(48000.0f));
@@ -48,7 +51,8 @@ TEST(Crusher, UnusableSampleRatesKeepTheLastValidOne) {
 }
 
 // Every rate change, to the rate of each case and back, gives that rate's pole at the next block.
-TEST(Crusher, SampleRateChangeRecomputesPole) {
+TEST(Crusher, SampleRateChangeRecomputesPole)
+{
     for (const effects_test::PoleCase& c : effects_test::kPoleCases) {
         SCOPED_TRACE(c.label);
         auto owned = std::make_unique<effects::Crusher>();
@@ -75,15 +79,17 @@ struct PlainCrusher {
     float s[10] = {};
     double d[10] = {};
 
-    void process(const float* in0, const float* in1, float* out, double* exact, long n) {
+    void process(const float* in0, const float* in1, float* out, double* exact, long n)
+    {
         const double p = c.pole, g = c.gain;
         for (long i = 0; i < n; ++i) {
             if (count >= c.holdLength) {
                 count = count + 1 - c.holdLength;
                 const double scaled = static_cast<double>((in0[i] + in1[i]) * c.prescale);
-                const int32_t m = std::isnan(scaled) ? 0
-                                  : scaled >= 2147483647.0 ? INT32_MAX
-                                  : scaled <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(scaled);
+                const int32_t m = std::isnan(scaled)        ? 0
+                                  : scaled >= 2147483647.0  ? INT32_MAX
+                                  : scaled <= -2147483648.0 ? INT32_MIN
+                                                            : static_cast<int32_t>(scaled);
                 const float v = static_cast<float>(m) * c.stepSize;
                 const float y = v > 0.0f ? static_cast<float>(std::pow(double(v), double(c.posExponent)))
                                          : -static_cast<float>(std::pow(double(-v), double(c.negExponent)));
@@ -92,15 +98,19 @@ struct PlainCrusher {
                 count = count + 1;
             }
             s[1] = c.gain * s[5] + c.pole * s[1];
-            for (int k = 2; k <= 4; ++k) s[k] = c.pole * s[k] + s[k - 1];
+            for (int k = 2; k <= 4; ++k)
+                s[k] = c.pole * s[k] + s[k - 1];
             s[6] = c.gain * s[4] + c.pole * s[6];
-            for (int k = 7; k <= 9; ++k) s[k] = c.pole * s[k] + s[k - 1];
+            for (int k = 7; k <= 9; ++k)
+                s[k] = c.pole * s[k] + s[k - 1];
             out[i] = s[9];
 
             d[1] = g * s[5] + p * d[1];
-            for (int k = 2; k <= 4; ++k) d[k] = p * d[k] + d[k - 1];
+            for (int k = 2; k <= 4; ++k)
+                d[k] = p * d[k] + d[k - 1];
             d[6] = g * d[4] + p * d[6];
-            for (int k = 7; k <= 9; ++k) d[k] = p * d[k] + d[k - 1];
+            for (int k = 7; k <= 9; ++k)
+                d[k] = p * d[k] + d[k - 1];
             exact[i] = d[9];
         }
         if (std::fabs(s[1]) < 1e-10f) {
@@ -134,7 +144,8 @@ const long kBlockSizes[] = {1, 3, 7, 8, 9, 255, 256, 257, 1000, 2300};
 // beyond the cache and for blocks of any length: the held samples and the hold count exactly,
 // and the output within float rounding: no further from the double-precision value of the
 // smoothing than the frame-by-frame float form is.
-TEST(Crusher, MatchesPlainPerSampleModel) {
+TEST(Crusher, MatchesPlainPerSampleModel)
+{
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> dist(-3.0f, 3.0f);  // partly beyond 0 dBFS
     std::vector<float> in0(4096), in1(4096), out0(4096), out1(4096), expected(4096);
@@ -144,7 +155,8 @@ TEST(Crusher, MatchesPlainPerSampleModel) {
     PlainCrusher plain;
     for (const Setting& setting : kSettings) {
         SCOPED_TRACE(setting.label);
-        for (int i = 0; i < effects::kCrusherParameterCount; ++i) crusher.setValue(i, setting.values[i]);
+        for (int i = 0; i < effects::kCrusherParameterCount; ++i)
+            crusher.setValue(i, setting.values[i]);
         ASSERT_TRUE(crusher.setSampleRate(setting.sampleRate));
         plain.c = effects::computeCrusherCoefficients(setting.values, setting.sampleRate);
         plain.count = 0;
@@ -178,7 +190,8 @@ TEST(Crusher, MatchesPlainPerSampleModel) {
 
 // Where the smoothing runs exactly as frame by frame: blocks too short to cut into stretches, and
 // a steady input, for which every stretch starts from the state the one before it ends in.
-TEST(Crusher, ShortBlocksAndSteadyInputMatchFrameByFrameExactly) {
+TEST(Crusher, ShortBlocksAndSteadyInputMatchFrameByFrameExactly)
+{
     std::mt19937 rng(12);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     for (const Setting& setting : kSettings) {
@@ -186,7 +199,8 @@ TEST(Crusher, ShortBlocksAndSteadyInputMatchFrameByFrameExactly) {
         auto owned = std::make_unique<effects::Crusher>();
         effects::Crusher& crusher = *owned;
         PlainCrusher plain;
-        for (int i = 0; i < effects::kCrusherParameterCount; ++i) crusher.setValue(i, setting.values[i]);
+        for (int i = 0; i < effects::kCrusherParameterCount; ++i)
+            crusher.setValue(i, setting.values[i]);
         ASSERT_TRUE(crusher.setSampleRate(setting.sampleRate));
         plain.c = effects::computeCrusherCoefficients(setting.values, setting.sampleRate);
         std::vector<float> in0(31), in1(31), out0(31), out1(31), expected(31);

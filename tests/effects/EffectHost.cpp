@@ -6,18 +6,22 @@
 
 namespace effects_test {
 
-EffectHost::EffectHost(const std::string& name, float sampleRate, double tempo) {
+EffectHost::EffectHost(const std::string& name, float sampleRate, double tempo)
+{
     std::string error;
     library = testhost::PluginLibrary::open(testhost::deliverablePath(name), &error);
-    if (!library) throw std::runtime_error("cannot load " + name + ": " + error);
+    if (!library)
+        throw std::runtime_error("cannot load " + name + ": " + error);
     instance = library->instantiate();
-    if (!instance) throw std::runtime_error(name + " answered no instance");
+    if (!instance)
+        throw std::runtime_error(name + " answered no instance");
     instance->setTempo(tempo);
     instance->startLikeHost(sampleRate, 512);
 }
 
 Signal EffectHost::render(const Signal& input, const std::vector<TimedEvent>& events, int block,
-                          const std::function<void(long)>& beforeBlock) {
+                          const std::function<void(long)>& beforeBlock)
+{
     const long total = static_cast<long>(input[0].size());
     Signal output;
     output[0].reserve(input[0].size());
@@ -25,7 +29,8 @@ Signal EffectHost::render(const Signal& input, const std::vector<TimedEvent>& ev
     instance->ensureBuffers(block);
     for (long pos = 0; pos < total; pos += block) {
         const int n = static_cast<int>(std::min<long>(block, total - pos));
-        if (beforeBlock) beforeBlock(pos);
+        if (beforeBlock)
+            beforeBlock(pos);
         std::vector<vst2::VstMidiEvent> due;
         for (const TimedEvent& e : events) {
             if (e.frame >= pos && e.frame < pos + n) {
@@ -34,7 +39,8 @@ Signal EffectHost::render(const Signal& input, const std::vector<TimedEvent>& ev
                 due.push_back(ev);
             }
         }
-        if (!due.empty()) instance->sendEvents(due);
+        if (!due.empty())
+            instance->sendEvents(due);
         for (int c = 0; c < 2; ++c)
             std::copy(input[c].begin() + pos, input[c].begin() + pos + n, instance->input(c).begin());
         instance->process(n);
@@ -44,12 +50,14 @@ Signal EffectHost::render(const Signal& input, const std::vector<TimedEvent>& ev
     return output;
 }
 
-Signal constantSignal(long frames, float left, float right) {
+Signal constantSignal(long frames, float left, float right)
+{
     return {std::vector<float>(static_cast<size_t>(frames), left),
             std::vector<float>(static_cast<size_t>(frames), right)};
 }
 
-Signal rampSignal(long frames) {
+Signal rampSignal(long frames)
+{
     Signal s{std::vector<float>(static_cast<size_t>(frames)), std::vector<float>(static_cast<size_t>(frames))};
     for (long i = 0; i < frames; ++i) {
         s[0][static_cast<size_t>(i)] = static_cast<float>(i);
@@ -58,7 +66,8 @@ Signal rampSignal(long frames) {
     return s;
 }
 
-Signal noiseSignal(long frames, unsigned seed) {
+Signal noiseSignal(long frames, unsigned seed)
+{
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     Signal s{std::vector<float>(static_cast<size_t>(frames)), std::vector<float>(static_cast<size_t>(frames))};

@@ -20,7 +20,8 @@ const RecordCase kRecords[] = {
     {"KivoGate", {0x40, 0x62, 0x38, 0x5E}, 0},
 };
 
-TEST(EffectRecord, NamesIdsFlagsAndChannels) {
+TEST(EffectRecord, NamesIdsFlagsAndChannels)
+{
     for (const RecordCase& c : kRecords) {
         SCOPED_TRACE(c.name);
         EffectHost host(c.name);
@@ -38,9 +39,13 @@ TEST(EffectRecord, NamesIdsFlagsAndChannels) {
     }
 }
 
-TEST(CrusherRecord, ParameterNamesAndTextsAtDefaults) {
+TEST(CrusherRecord, ParameterNamesAndTextsAtDefaults)
+{
     EffectHost host("KivoCrusher");
-    struct Row { const char* name; const char* text; };
+    struct Row {
+        const char* name;
+        const char* text;
+    };
     const Row rows[] = {
         {"Clip", "-0\n"}, {"Quant", "1\n"}, {"Rate", "0.5\n"}, {"PostFilt", "0.9\n"}, {"Non-Lin", "0.58\n"},
     };
@@ -54,7 +59,8 @@ TEST(CrusherRecord, ParameterNamesAndTextsAtDefaults) {
     EXPECT_EQ(host.fx().text(vst2::effGetParamDisplay, 5).text(), "");
 }
 
-TEST(CrusherRecord, TextsFollowRealValues) {
+TEST(CrusherRecord, TextsFollowRealValues)
+{
     EffectHost host("KivoCrusher");
     host.fx().setParameter(0, 0.0f);  // Clip 0: -30 dB
     host.fx().setParameter(2, 0.0f);  // Rate at its minimum 0.235
@@ -63,20 +69,24 @@ TEST(CrusherRecord, TextsFollowRealValues) {
     EXPECT_FLOAT_EQ(host.fx().getParameter(2), 0.0f);
 }
 
-TEST(CrusherRecord, DefaultChunk) {
+TEST(CrusherRecord, DefaultChunk)
+{
     EffectHost host("KivoCrusher");
     const std::vector<uint8_t> expected = {
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
         0xFF, 0xFF, 0x00, 0x66, 0x66, 0xE6, 0x00, 0xE1, 0x7A, 0x94,
     };
     EXPECT_EQ(host.fx().getChunk(), expected);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(host.fx().getParameter(i), 1.0f) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(host.fx().getParameter(i), 1.0f) << i;
 }
 
-TEST(CrusherRecord, ChunkRoundTripRestoresSoundAndValues) {
+TEST(CrusherRecord, ChunkRoundTripRestoresSoundAndValues)
+{
     const float values[5] = {0.3f, 0.7f, 0.25f, 0.5f, 0.1f};
     EffectHost a("KivoCrusher");
-    for (int i = 0; i < 5; ++i) a.fx().setParameter(i, values[i]);
+    for (int i = 0; i < 5; ++i)
+        a.fx().setParameter(i, values[i]);
     const std::vector<uint8_t> chunk = a.fx().getChunk();
     ASSERT_EQ(chunk.size(), 20u);
 
@@ -85,8 +95,8 @@ TEST(CrusherRecord, ChunkRoundTripRestoresSoundAndValues) {
     EXPECT_EQ(b.fx().getChunk(), chunk);
     for (int i = 0; i < 5; ++i) {
         EXPECT_NEAR(b.fx().getParameter(i), values[i], 1e-6f) << i;
-        EXPECT_EQ(b.fx().text(vst2::effGetParamDisplay, i).text(),
-                  a.fx().text(vst2::effGetParamDisplay, i).text()) << i;
+        EXPECT_EQ(b.fx().text(vst2::effGetParamDisplay, i).text(), a.fx().text(vst2::effGetParamDisplay, i).text())
+            << i;
     }
     const auto input = noiseSignal(4096);
     const auto outA = a.render(input);

@@ -7,15 +7,20 @@
 namespace effects_test {
 namespace {
 
-TEST(GateTiming, FollowsNoteTempoAndRate) {
-    struct Case { int note; float tempo; float rate; int32_t ramp; int32_t period; };
+TEST(GateTiming, FollowsNoteTempoAndRate)
+{
+    struct Case {
+        int note;
+        float tempo;
+        float rate;
+        int32_t ramp;
+        int32_t period;
+    };
     const Case cases[] = {
-        {60, 145.0f, 44100.0f, 4640, 63504000},
-        {37, 145.0f, 44100.0f, 4640, 2646000},
-        {84, 120.0f, 48000.0f, 3840, 138240000},
-        {100, 120.0f, 48000.0f, 3840, 138240000},
+        {60, 145.0f, 44100.0f, 4640, 63504000},  {37, 145.0f, 44100.0f, 4640, 2646000},
+        {84, 120.0f, 48000.0f, 3840, 138240000}, {100, 120.0f, 48000.0f, 3840, 138240000},
         {60, 120.5f, 44100.0f, 3856, 63504000},  // 120.5 x 32 = 3856 exactly
-        {60, 0.99f, 44100.0f, 31, 63504000},      // truncated toward zero
+        {60, 0.99f, 44100.0f, 31, 63504000},     // truncated toward zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -26,7 +31,8 @@ TEST(GateTiming, FollowsNoteTempoAndRate) {
     }
 }
 
-TEST(GateTiming, MeaninglessCyclesPassThrough) {
+TEST(GateTiming, MeaninglessCyclesPassThrough)
+{
     for (const effects_test::MeaninglessCycle& c : effects_test::kMeaninglessCycles) {
         const effects::GateTiming t = effects::gateTimingForNote(c.note, c.tempo, c.rate);
         EXPECT_FALSE(t.gates) << c.label;
@@ -37,7 +43,8 @@ TEST(GateTiming, MeaninglessCyclesPassThrough) {
     }
 }
 
-TEST(GateState, LargestRampStaysExact) {
+TEST(GateState, LargestRampStaysExact)
+{
     // A 32-bit ramp far above the period: fade and half + fade need more than 32 bits.
     effects::GateTiming t;
     t.ramp = 2147483647;

@@ -9,10 +9,17 @@
 namespace effects_test {
 namespace {
 
-TEST(TriggerLoopLength, FollowsNoteTempoAndRate) {
+TEST(TriggerLoopLength, FollowsNoteTempoAndRate)
+{
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::nanf("");
-    struct Case { const char* label; int note; float tempo; float rate; int32_t length; };
+    struct Case {
+        const char* label;
+        int note;
+        float tempo;
+        float rate;
+        int32_t length;
+    };
     const Case cases[] = {
         {"note 60 at 120 bpm", 60, 120.0f, 44100.0f, 16539},
         {"note 37: 1/32 beat + 2", 37, 120.0f, 44100.0f, 691},
@@ -34,7 +41,8 @@ TEST(TriggerLoopLength, FollowsNoteTempoAndRate) {
         EXPECT_EQ(effects::triggerLoopLength(c.note, c.tempo, c.rate), c.length) << c.label;
 }
 
-TEST(TriggerLoop, StartHoldsLengthToBuffer) {
+TEST(TriggerLoop, StartHoldsLengthToBuffer)
+{
     static TriggerLoop loop;  // 640 KB: not on the test's stack
     loop.start(0);
     EXPECT_EQ(loop.loopLength(), 2);
@@ -42,10 +50,12 @@ TEST(TriggerLoop, StartHoldsLengthToBuffer) {
     EXPECT_EQ(loop.loopLength(), TriggerLoop::kCapacity);
 }
 
-TEST(TriggerLoop, RestartRecordsAnew) {
+TEST(TriggerLoop, RestartRecordsAnew)
+{
     static TriggerLoop loop;
     loop.start(3);
-    for (float x : {1.0f, 2.0f, 3.0f}) EXPECT_EQ(loop.tick(x), x);
+    for (float x : {1.0f, 2.0f, 3.0f})
+        EXPECT_EQ(loop.tick(x), x);
     EXPECT_EQ(loop.tick(9.0f), 1.0f);
     loop.start(2);
     EXPECT_EQ(loop.tick(5.0f), 5.0f);

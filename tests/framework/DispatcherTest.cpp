@@ -145,9 +145,15 @@ TEST_F(DispatcherTest, CanDoAnswersOnlyTheTwoMidiTexts)
         const char* text;
         intptr_t answer;
     } cases[] = {
-        {"receiveVstMidiEvent", 1}, {"sendVstMidiEvent", 1},     {"receiveVstMidiEventX", 0},
-        {"receiveVstMidi", 0},      {"sendVstMidiEvents", 0},    {"receiveVstEvents", 0},
-        {"", 0},                    {"ReceiveVstMidiEvent", 0},  {"bypass", 0},
+        {"receiveVstMidiEvent", 1},
+        {"sendVstMidiEvent", 1},
+        {"receiveVstMidiEventX", 0},
+        {"receiveVstMidi", 0},
+        {"sendVstMidiEvents", 0},
+        {"receiveVstEvents", 0},
+        {"", 0},
+        {"ReceiveVstMidiEvent", 0},
+        {"bypass", 0},
         {"sizeWindow", 0},
     };
     for (const auto& c : cases)
@@ -254,9 +260,9 @@ TEST_F(DispatcherTest, NoExceptionFromThePluginReachesTheHost)
     fx->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
     fx->setChunk({1, 2, 3});
     fx->getChunk();
-    fx->process(64);                                        // process throws
+    fx->process(64);  // process throws
     fx->sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::noteOn(8, 0, 61, 100)});
-    fx->process(64);                                        // the first note-on throws
+    fx->process(64);  // the first note-on throws
     fx->dispatch(vst2::effPrivateSetTempo, 0, 0, nullptr, 99.0f);
     EXPECT_EQ(callsOf(control->snapshot(), Op::Process).size(), 1u);
     EXPECT_EQ(callsOf(control->snapshot(), Op::NoteOn).size(), 1u);

@@ -135,11 +135,11 @@ TEST_F(EventPathTest, MidiBytesAreDecodedIntoNotesAndBends)
     } cases[] = {
         {0x90, 60, 100, Op::NoteOn, 0, 60, 100, 0},
         {0x9F, 127, 127, Op::NoteOn, 15, 127, 127, 0},
-        {0x90, 60, 0, Op::NoteOff, 0, 60, 0, 0},  // note-on with velocity 0
-        {0x85, 61, 64, Op::NoteOff, 5, 61, 64, 0},  // note-off keeps its release velocity
+        {0x90, 60, 0, Op::NoteOff, 0, 60, 0, 0},           // note-on with velocity 0
+        {0x85, 61, 64, Op::NoteOff, 5, 61, 64, 0},         // note-off keeps its release velocity
         {0x90, 0xBC, 0xE4, Op::NoteOn, 0, 0x3C, 0x64, 0},  // data bytes masked to 7 bits
-        {0x90, 60, 0x80, Op::NoteOff, 0, 60, 0, 0},  // velocity 0x80 masks to 0
-        {0x13, 60, 100, Op::NoteOn, 3, 60, 100, 0},  // status bit 7 is not tested
+        {0x90, 60, 0x80, Op::NoteOff, 0, 60, 0, 0},        // velocity 0x80 masks to 0
+        {0x13, 60, 100, Op::NoteOn, 3, 60, 100, 0},        // status bit 7 is not tested
         {0xE0, 0x00, 0x40, Op::PitchBend, 0, 0, 0, 0.0f},
         {0xE0, 0x7F, 0x7F, Op::PitchBend, 0, 0x7F, 0, 8191.0f / 8192.0f},
         {0xE3, 0x00, 0x00, Op::PitchBend, 3, 0, 0, -1.0f},

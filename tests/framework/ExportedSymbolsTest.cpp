@@ -4,7 +4,6 @@
 // could bind to each other's copy).
 #include <gtest/gtest.h>
 
-
 #include <cstdio>
 #include <set>
 #include <string>

@@ -61,7 +61,8 @@ TEST_F(ParameterChunkTest, ReadingSetsEachWholeEntryAndIgnoresTheRest)
         std::vector<float> expected;  // values passed to setParameter 0, 1, ...
     } cases[] = {
         {"FF FF FF FF is exactly 1", {0xFF, 0xFF, 0xFF, 0xFF}, {1.0f}},
-        {"all five", {0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x80, 0, 0, 0, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF},
+        {"all five",
+         {0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x80, 0, 0, 0, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF},
          {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}},
         {"6 bytes set parameter 0 only", {0, 0, 0, 0x80, 0x12, 0x34}, {0.5f}},
         {"3 bytes set nothing", {0xFF, 0xFF, 0xFF}, {}},

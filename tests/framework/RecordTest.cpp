@@ -81,8 +81,7 @@ TEST_F(RecordTest, RecordIsFilledFromThePluginInOrderAndNeverAsksTheVendor)
     std::vector<Op> ops;
     for (const auto& c : control->snapshot())
         ops.push_back(c.op);
-    const std::vector<Op> expected = {Op::Construct, Op::GetNumParameters, Op::GetUniqueId, Op::HasEditor,
-                                      Op::IsSynth};
+    const std::vector<Op> expected = {Op::Construct, Op::GetNumParameters, Op::GetUniqueId, Op::HasEditor, Op::IsSynth};
     EXPECT_EQ(ops, expected);
 
     // Nothing a host does afterwards asks getVendorName either, including the vendor opcode.

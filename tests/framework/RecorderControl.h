@@ -49,30 +49,32 @@ enum class Op : int {
 
 inline const char* opName(Op op)
 {
-    static const char* const names[] = {"Construct", "Destroy", "SetSampleRate", "Process", "SetTempo",
-                                        "NoteOn", "NoteOff", "PitchBend", "UsesOwnChunk", "GetChunk",
-                                        "SetChunk", "GetProductName", "GetVendorName", "GetEditorSize",
-                                        "CreateEditor", "IsSynth", "HasEditor", "GetUniqueId",
-                                        "GetNumParameters", "GetParameterName", "GetParameter",
-                                        "GetParameterText", "SetParameter"};
+    static const char* const names[] = {
+        "Construct",        "Destroy",          "SetSampleRate", "Process",          "SetTempo",    "NoteOn",
+        "NoteOff",          "PitchBend",        "UsesOwnChunk",  "GetChunk",         "SetChunk",    "GetProductName",
+        "GetVendorName",    "GetEditorSize",    "CreateEditor",  "IsSynth",          "HasEditor",   "GetUniqueId",
+        "GetNumParameters", "GetParameterName", "GetParameter",  "GetParameterText", "SetParameter"};
     const int i = static_cast<int>(op);
     return i >= 0 && i < static_cast<int>(Op::Count) ? names[i] : "?";
 }
 
 struct Call {
     Op op = Op::Construct;
-    int instance = 0;     // 1, 2, ... in order of construction within the loaded module
-    int a = 0, b = 0, c = 0;  // channel/note/velocity, index, lsb ...
-    float value = 0.0f;   // sample rate, tempo, parameter value, bend value
-    long frames = 0;      // Process: sampleFrames
+    int instance = 0;              // 1, 2, ... in order of construction within the loaded module
+    int a = 0, b = 0, c = 0;       // channel/note/velocity, index, lsb ...
+    float value = 0.0f;            // sample rate, tempo, parameter value, bend value
+    long frames = 0;               // Process: sampleFrames
     float in0 = 0.0f, in1 = 0.0f;  // Process: first sample of each input stretch
     std::vector<uint8_t> bytes;    // SetChunk: what the plug-in received
-    long tid = 0;         // kernel thread id of the caller
+    long tid = 0;                  // kernel thread id of the caller
 };
 
 enum class FactoryMode : int { Normal, Throws, ReturnsNull, ThrowsInGetUniqueId };
 
-inline long currentTid() { return static_cast<long>(syscall(SYS_gettid)); }
+inline long currentTid()
+{
+    return static_cast<long>(syscall(SYS_gettid));
+}
 
 struct Control {
     std::mutex lock;
@@ -158,7 +160,10 @@ struct Control {
     }
 };
 
-inline uint64_t bit(Op op) { return uint64_t(1) << static_cast<int>(op); }
+inline uint64_t bit(Op op)
+{
+    return uint64_t(1) << static_cast<int>(op);
+}
 
 using ControlFunction = Control* (*)();
 constexpr const char* kControlSymbol = "kivoTestControl";

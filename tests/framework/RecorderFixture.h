@@ -50,9 +50,8 @@ inline std::vector<Call> callsOf(const std::vector<Call>& log, Op op, int instan
 inline std::vector<Call> withoutQueries(const std::vector<Call>& log)
 {
     std::vector<Call> out;
-    std::copy_if(log.begin(), log.end(), std::back_inserter(out), [](const Call& c) {
-        return c.op != Op::GetNumParameters && c.op != Op::UsesOwnChunk;
-    });
+    std::copy_if(log.begin(), log.end(), std::back_inserter(out),
+                 [](const Call& c) { return c.op != Op::GetNumParameters && c.op != Op::UsesOwnChunk; });
     return out;
 }
 

@@ -272,12 +272,9 @@ private:
     {
         std::lock_guard<std::mutex> guard(c.lock);
         switch (c.factoryMode) {
-        case recorder::FactoryMode::Throws:
-            throw std::runtime_error("recorder: factory throws");
-        case recorder::FactoryMode::ReturnsNull:
-            return nullptr;
-        default:
-            break;
+        case recorder::FactoryMode::Throws: throw std::runtime_error("recorder: factory throws");
+        case recorder::FactoryMode::ReturnsNull: return nullptr;
+        default: break;
         }
         number = ++c.instancesMade;
         ++c.instancesAlive;

@@ -67,8 +67,14 @@ std::string joinPath(const char* dir, const std::string& name)
 #define KIVO_TEST_PLUGIN_DIR "."
 #endif
 
-std::string deliverablePath(const std::string& name) { return joinPath(KIVO_PLUGIN_DIR, name); }
-std::string testPluginPath(const std::string& name) { return joinPath(KIVO_TEST_PLUGIN_DIR, name); }
+std::string deliverablePath(const std::string& name)
+{
+    return joinPath(KIVO_PLUGIN_DIR, name);
+}
+std::string testPluginPath(const std::string& name)
+{
+    return joinPath(KIVO_TEST_PLUGIN_DIR, name);
+}
 
 // --- events -----------------------------------------------------------------------------------
 
@@ -86,26 +92,26 @@ vst2::VstMidiEvent midiEvent(int32_t deltaFrames, uint8_t b0, uint8_t b1, uint8_
 
 vst2::VstMidiEvent noteOn(int32_t deltaFrames, int channel, int note, int velocity)
 {
-    return midiEvent(deltaFrames, static_cast<uint8_t>(0x90 | (channel & 15)),
-                     static_cast<uint8_t>(note), static_cast<uint8_t>(velocity));
+    return midiEvent(deltaFrames, static_cast<uint8_t>(0x90 | (channel & 15)), static_cast<uint8_t>(note),
+                     static_cast<uint8_t>(velocity));
 }
 
 vst2::VstMidiEvent noteOff(int32_t deltaFrames, int channel, int note, int velocity)
 {
-    return midiEvent(deltaFrames, static_cast<uint8_t>(0x80 | (channel & 15)),
-                     static_cast<uint8_t>(note), static_cast<uint8_t>(velocity));
+    return midiEvent(deltaFrames, static_cast<uint8_t>(0x80 | (channel & 15)), static_cast<uint8_t>(note),
+                     static_cast<uint8_t>(velocity));
 }
 
 vst2::VstMidiEvent pitchBend(int32_t deltaFrames, int channel, int lsb, int msb)
 {
-    return midiEvent(deltaFrames, static_cast<uint8_t>(0xE0 | (channel & 15)),
-                     static_cast<uint8_t>(lsb), static_cast<uint8_t>(msb));
+    return midiEvent(deltaFrames, static_cast<uint8_t>(0xE0 | (channel & 15)), static_cast<uint8_t>(lsb),
+                     static_cast<uint8_t>(msb));
 }
 
 vst2::VstMidiEvent controller(int32_t deltaFrames, int channel, int number, int value)
 {
-    return midiEvent(deltaFrames, static_cast<uint8_t>(0xB0 | (channel & 15)),
-                     static_cast<uint8_t>(number), static_cast<uint8_t>(value));
+    return midiEvent(deltaFrames, static_cast<uint8_t>(0xB0 | (channel & 15)), static_cast<uint8_t>(number),
+                     static_cast<uint8_t>(value));
 }
 
 EventList::EventList(std::vector<vst2::VstMidiEvent> events)
@@ -152,8 +158,7 @@ std::string TextAnswer::text() const
 
 // --- host callback ----------------------------------------------------------------------------
 
-intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                      float opt)
+intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     {
         // Held across the call so an instance closed on another thread cannot vanish while a
@@ -184,8 +189,8 @@ void clearUnattributedCalls()
     unattributed().clear();
 }
 
-intptr_t PluginInstance::onHostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index,
-                                        intptr_t value, void* ptr, float opt)
+intptr_t PluginInstance::onHostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                        float opt)
 {
     std::lock_guard<std::mutex> lock(recordLock);
     if (recording)
@@ -197,9 +202,7 @@ intptr_t PluginInstance::onHostCallback(vst2::AEffect* effect, int32_t opcode, i
         return 0;
     case 1:  // audioMasterVersion
         return kHostVersion;
-    case vst2::audioMasterWantMidi:
-        ++wantMidi;
-        return 1;
+    case vst2::audioMasterWantMidi: ++wantMidi; return 1;
     case vst2::audioMasterGetTime:
         if (recording)
             timeCalls.push_back(TimeInfoCall{index, value, !giveTimeInfo});
@@ -229,8 +232,7 @@ intptr_t PluginInstance::onHostCallback(vst2::AEffect* effect, int32_t opcode, i
         return static_cast<intptr_t>(sampleRate);
     case 17:  // audioMasterGetBlockSize
         return blockSize;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -322,7 +324,10 @@ intptr_t PluginInstance::canDo(const std::string& what)
     return dispatch(vst2::effCanDo, 0, 0, buffer.data());
 }
 
-float PluginInstance::getParameter(int32_t index) { return fx ? fx->getParameter(fx, index) : 0.0f; }
+float PluginInstance::getParameter(int32_t index)
+{
+    return fx ? fx->getParameter(fx, index) : 0.0f;
+}
 
 void PluginInstance::setParameter(int32_t index, float value)
 {
@@ -358,7 +363,10 @@ intptr_t PluginInstance::setChunkRaw(void* data, intptr_t size, int32_t index)
     return dispatch(vst2::effSetChunk, index, size, data);
 }
 
-intptr_t PluginInstance::sendEvents(EventList& list) { return dispatch(vst2::effProcessEvents, 0, 0, list.get()); }
+intptr_t PluginInstance::sendEvents(EventList& list)
+{
+    return dispatch(vst2::effProcessEvents, 0, 0, list.get());
+}
 
 intptr_t PluginInstance::sendEvents(const std::vector<vst2::VstMidiEvent>& events)
 {
@@ -540,7 +548,10 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
     return lib;
 }
 
-PluginLibrary::~PluginLibrary() { close(); }
+PluginLibrary::~PluginLibrary()
+{
+    close();
+}
 
 int PluginLibrary::close()
 {
@@ -552,9 +563,15 @@ int PluginLibrary::close()
     return result;
 }
 
-void* PluginLibrary::symbol(const char* name) const { return handle ? dlsym(handle, name) : nullptr; }
+void* PluginLibrary::symbol(const char* name) const
+{
+    return handle ? dlsym(handle, name) : nullptr;
+}
 
-const char* PluginLibrary::preferredEntryName() const { return vstMain ? "VSTPluginMain" : "main"; }
+const char* PluginLibrary::preferredEntryName() const
+{
+    return vstMain ? "VSTPluginMain" : "main";
+}
 
 std::unique_ptr<PluginInstance> PluginLibrary::instantiate(Entry entry)
 {
@@ -631,7 +648,10 @@ int threadCountSettled(int expected, int timeoutMs)
     return n;
 }
 
-int processThreadCount() { return static_cast<int>(processThreadIds().size()); }
+int processThreadCount()
+{
+    return static_cast<int>(processThreadIds().size());
+}
 
 long long threadCpuTicks(int tid)
 {

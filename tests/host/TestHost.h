@@ -140,8 +140,7 @@ public:
     intptr_t closeRaw();
 
     // --- dispatcher ---------------------------------------------------------------------------
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f);
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     // A text opcode (5, 6, 7, 8, 45, 47, 48, ...) into a 64-byte buffer pre-filled with `fill`.
     TextAnswer text(int32_t opcode, int32_t index = 0, uint8_t fill = kTextFill);
     // effCanDo with the given NUL-terminated text.
@@ -210,8 +209,7 @@ public:
     void setRecording(bool on);
 
     // Called by the host callback; public so the callback can reach it.
-    intptr_t onHostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                            void* ptr, float opt);
+    intptr_t onHostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
 private:
     friend class PluginLibrary;
@@ -277,8 +275,7 @@ std::vector<HostCall> unattributedCalls();
 void clearUnattributedCalls();
 
 // The host callback itself, for tests that call an entry point by hand.
-intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                      void* ptr, float opt);
+intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
 // The shared libraries (*.so) in `dir`, as full paths in name order; empty if it cannot be read.
 std::vector<std::string> modulesIn(const std::string& dir);

@@ -18,12 +18,9 @@ const char* const kOutPortName = "Reliability Out";
 const std::vector<Deliverable>& deliverables()
 {
     static const std::vector<Deliverable> all = {
-        {"KivoVirusTi", "KivoVirusTiMem", false, true, true},
-        {"KivoVirus", "KivoVirusMem", false, true, true},
-        {"KivoFelmar", "KivoFelmar", true, true, false},
-        {"KivoCrusher", "KivoCrusher", true, false, false},
-        {"KivoTrigger", "KivoTrigger", true, false, false},
-        {"KivoGate", "KivoGate", true, false, false},
+        {"KivoVirusTi", "KivoVirusTiMem", false, true, true}, {"KivoVirus", "KivoVirusMem", false, true, true},
+        {"KivoFelmar", "KivoFelmar", true, true, false},      {"KivoCrusher", "KivoCrusher", true, false, false},
+        {"KivoTrigger", "KivoTrigger", true, false, false},   {"KivoGate", "KivoGate", true, false, false},
     };
     return all;
 }
@@ -131,8 +128,20 @@ float nastyFloat(Random& rng)
         std::numeric_limits<float>::denorm_min(),
         -std::numeric_limits<float>::denorm_min(),
         std::numeric_limits<float>::min(),
-        -0.0f, 0.0f, 1.0f, -1.0f, 2.0f, -0.2f, 1.0000001f, 0.99999994f, 1e30f, -1e30f, 1e-30f,
-        0.5f, 4294967296.0f, -4294967296.0f,
+        -0.0f,
+        0.0f,
+        1.0f,
+        -1.0f,
+        2.0f,
+        -0.2f,
+        1.0000001f,
+        0.99999994f,
+        1e30f,
+        -1e30f,
+        1e-30f,
+        0.5f,
+        4294967296.0f,
+        -4294967296.0f,
     };
     std::uniform_int_distribution<int> pick(0, 3);
     if (pick(rng) == 0)
@@ -171,9 +180,9 @@ long firstNonFinite(testhost::PluginInstance& fx, int frames)
 Bytes virusDump(size_t size, int part, const std::string& name)
 {
     const auto part7 = static_cast<size_t>(part) * 7;
-    return virus_test::singleDump(static_cast<uint8_t>(part), size,
-                                  [part7](size_t i) { return static_cast<uint8_t>((i * 29 + part7 + 3) & 0x7F); }, name,
-                                  ' ');
+    return virus_test::singleDump(
+        static_cast<uint8_t>(part), size,
+        [part7](size_t i) { return static_cast<uint8_t>((i * 29 + part7 + 3) & 0x7F); }, name, ' ');
 }
 
 Bytes remoteEditorChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump)
@@ -197,8 +206,9 @@ void giveVariedState(const Deliverable& d, testhost::PluginInstance& fx, uint32_
     } else if (std::string(d.name) == "KivoVirus") {
         std::vector<Bytes> slots;
         for (int k = 0; k < 16; ++k)
-            slots.push_back(k % 3 == 2 ? Bytes{} : virusDump(k % 3 == 0 ? 524 : 11 + static_cast<size_t>(k), k,
-                                                            "Slot " + std::to_string(k)));
+            slots.push_back(
+                k % 3 == 2 ? Bytes{}
+                           : virusDump(k % 3 == 0 ? 524 : 11 + static_cast<size_t>(k), k, "Slot " + std::to_string(k)));
         fx.setChunk(librarianChunk(slots, kInPortName, kOutPortName));
     }
 }

@@ -38,7 +38,10 @@ struct Deliverable {
 
 const std::vector<Deliverable>& deliverables();
 // GoogleTest prints the parameter of a failing case with this.
-inline void PrintTo(const Deliverable& d, std::ostream* os) { *os << d.name; }
+inline void PrintTo(const Deliverable& d, std::ostream* os)
+{
+    *os << d.name;
+}
 std::string deliverableName(const ::testing::TestParamInfo<Deliverable>& info);
 
 // The file the suite loads for a deliverable (see above).
@@ -48,8 +51,7 @@ std::string modulePath(const Deliverable& d);
 testhost::PluginLibrary& library(const Deliverable& d);
 // A new instance started as a host starts it (open, rate, block size, resume), tempo 120.
 // Null (test failed) when the entry point answers null.
-std::unique_ptr<testhost::PluginInstance> startInstance(const Deliverable& d, float rate = 44100.0f,
-                                                        int block = 512);
+std::unique_ptr<testhost::PluginInstance> startInstance(const Deliverable& d, float rate = 44100.0f, int block = 512);
 
 // For the Virus twins: the module's bus, with the two ports "Reliability In" / "Reliability Out"
 // added once per module; a chunk naming them opens them.

@@ -69,8 +69,9 @@ TEST_P(ConcurrencyAbuse, HostThreadsWriteParametersAndStateWhileTheAudioThreadRe
         fillNoise(*fx, 256);
         while (!stop.load()) {
             if (blocks % 8 == 0)
-                fx->sendEvents({testhost::noteOn(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 100),
-                                testhost::noteOff(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 0)});
+                fx->sendEvents(
+                    {testhost::noteOn(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 100),
+                     testhost::noteOff(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 0)});
             fx->process(256);
             const long bad = d.renders ? firstNonFinite(*fx, 256) : -1;
             if (bad >= 0)
@@ -85,7 +86,8 @@ TEST_P(ConcurrencyAbuse, HostThreadsWriteParametersAndStateWhileTheAudioThreadRe
             const int n = fx->numParams();
             std::uniform_int_distribution<int> index(-1, n);
             for (int i = 0; i < 3000; ++i) {
-                fx->setParameter(index(rng), t == 0 ? nastyFloat(rng) : std::uniform_real_distribution<float>(0, 1)(rng));
+                fx->setParameter(index(rng),
+                                 t == 0 ? nastyFloat(rng) : std::uniform_real_distribution<float>(0, 1)(rng));
                 (void)fx->getParameter(index(rng));
                 if (i % 16 == 0)
                     (void)fx->text(vst2::effGetParamDisplay, index(rng));
@@ -108,8 +110,7 @@ TEST_P(ConcurrencyAbuse, HostThreadsWriteParametersAndStateWhileTheAudioThreadRe
     expectStillWorks(d, *fx, "concurrent parameter writes");
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, ConcurrencyAbuse, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, ConcurrencyAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
 }  // namespace reliability

@@ -24,8 +24,8 @@ std::vector<int32_t> opcodes()
     for (int32_t op = 0; op <= 80; ++op)
         if (op != vst2::effClose)
             ops.push_back(op);
-    for (int32_t op : {81, 100, 255, 1000, 65535, 65536, 65537, 0x7FFFFFFF, -1, -65536,
-                       std::numeric_limits<int32_t>::min()})
+    for (int32_t op :
+         {81, 100, 255, 1000, 65535, 65536, 65537, 0x7FFFFFFF, -1, -65536, std::numeric_limits<int32_t>::min()})
         ops.push_back(op);
     return ops;
 }
@@ -36,11 +36,11 @@ TEST_P(DispatcherAbuse, EveryOpcodeWithCarelessArgumentsIsAnsweredAndLeavesAWork
     auto fx = startInstance(d);
     ASSERT_TRUE(fx);
     const int n = fx->numParams();
-    const int32_t indexes[] = {0, -1, n, n + 1, 1 << 30, std::numeric_limits<int32_t>::min(),
-                               std::numeric_limits<int32_t>::max()};
+    const int32_t indexes[] = {
+        0, -1, n, n + 1, 1 << 30, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
     const intptr_t values[] = {0, 1, -1, 16, intptr_t(1) << 40, std::numeric_limits<intptr_t>::min()};
-    const float opts[] = {0.0f, -1.0f, 44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity(), 1e30f};
+    const float opts[] = {
+        0.0f, -1.0f, 44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f};
     alignas(16) static thread_local uint8_t buffer[4096];
 
     long calls = 0;
@@ -69,7 +69,8 @@ TEST_P(DispatcherAbuse, EveryOpcodeWithCarelessArgumentsIsAnsweredAndLeavesAWork
         fillNoise(*fx, 64);
         fx->process(64);
         if (d.renders) {
-            EXPECT_EQ(firstNonFinite(*fx, 64), -1) << d.name << ": after opcode " << op << " (" << vst2::opcodeName(op) << ")";
+            EXPECT_EQ(firstNonFinite(*fx, 64), -1)
+                << d.name << ": after opcode " << op << " (" << vst2::opcodeName(op) << ")";
         }
     }
     RecordProperty("dispatcherCalls", static_cast<int>(calls));
@@ -85,12 +86,11 @@ TEST_P(DispatcherAbuse, TextAnswersStayInsideSixteenBytesForAnyIndex)
     auto fx = startInstance(d);
     ASSERT_TRUE(fx);
     const int n = fx->numParams();
-    for (int32_t op : {vst2::effGetProgramName, vst2::effGetParamLabel, vst2::effGetParamDisplay,
-                       vst2::effGetParamName, vst2::effGetEffectName, vst2::effGetProductString}) {
+    for (int32_t op : {vst2::effGetProgramName, vst2::effGetParamLabel, vst2::effGetParamDisplay, vst2::effGetParamName,
+                       vst2::effGetEffectName, vst2::effGetProductString}) {
         for (int32_t index : {-1, 0, n - 1, n, 1 << 30, std::numeric_limits<int32_t>::min()}) {
             const auto answer = fx->text(op, index, 0xA5);
-            SCOPED_TRACE(std::string(d.name) + " opcode " + std::to_string(op) + " index " +
-                         std::to_string(index));
+            SCOPED_TRACE(std::string(d.name) + " opcode " + std::to_string(op) + " index " + std::to_string(index));
             EXPECT_EQ(answer.bytes[15], 0);
             for (size_t i = 16; i < answer.bytes.size(); ++i) {
                 ASSERT_EQ(answer.bytes[i], 0xA5) << "byte " << i << " written";
@@ -108,16 +108,15 @@ TEST_P(DispatcherAbuse, ParameterCallbacksIgnoreIndexesOutsideTheTable)
     ASSERT_TRUE(fx);
     const int n = fx->numParams();
     vst2::AEffect* e = fx->effect();
-    for (int32_t index : {-1, n, n + 7, 1 << 30, std::numeric_limits<int32_t>::min(),
-                          std::numeric_limits<int32_t>::max()}) {
+    for (int32_t index :
+         {-1, n, n + 7, 1 << 30, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
         e->setParameter(e, index, 0.5f);
         EXPECT_EQ(e->getParameter(e, index), 0.0f) << d.name << " index " << index;
     }
     expectStillWorks(d, *fx, "out-of-range parameter calls");
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, DispatcherAbuse, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, DispatcherAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
 }  // namespace reliability

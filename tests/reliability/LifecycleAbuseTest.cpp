@@ -25,8 +25,8 @@ TEST_P(LifecycleAbuse, CloseWithoutOpenAndSuspendWithoutResume)
             std::array<char, 256> buffer{};
             fx->dispatch(op, 0, 0, buffer.data());
         }
-        for (const char* what : {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstEvents",
-                                 "receiveVstTimeInfo", "offline", "bypass", ""})
+        for (const char* what : {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstEvents", "receiveVstTimeInfo",
+                                 "offline", "bypass", ""})
             fx->canDo(what);
         fx->dispatch(vst2::effMainsChanged, 0, 0);
         EXPECT_EQ(fx->closeRaw(), 1);
@@ -59,8 +59,7 @@ TEST_P(LifecycleAbuse, AHundredInstancesAtOnceEachRenderAndClose)
     all.clear();
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, LifecycleAbuse, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, LifecycleAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
 }  // namespace reliability

@@ -33,15 +33,12 @@ TEST_P(ParameterFuzz, RandomWritesReadsAndTextsInterleavedWithProcessingKeepOutp
     for (int i = 0; i < kOperations; ++i) {
         const int index = anyIndex(rng);
         switch (op(rng)) {
-        case 0: case 1: case 2: case 3:
-            fx->setParameter(index, nastyFloat(rng));
-            break;
-        case 4:
-            fx->setParameter(index, anyFloat(rng));
-            break;
-        case 5:
-            (void)fx->getParameter(index);
-            break;
+        case 0:
+        case 1:
+        case 2:
+        case 3: fx->setParameter(index, nastyFloat(rng)); break;
+        case 4: fx->setParameter(index, anyFloat(rng)); break;
+        case 5: (void)fx->getParameter(index); break;
         case 6: {
             const auto display = fx->text(vst2::effGetParamDisplay, index);
             const auto name = fx->text(vst2::effGetParamName, index);
@@ -72,8 +69,7 @@ TEST_P(ParameterFuzz, RandomWritesReadsAndTextsInterleavedWithProcessingKeepOutp
     expectStillWorks(d, *fx, "the parameter fuzz");
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, ParameterFuzz, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, ParameterFuzz, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
 }  // namespace reliability

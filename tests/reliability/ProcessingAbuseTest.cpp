@@ -14,8 +14,13 @@ class ProcessingAbuse : public ::testing::TestWithParam<Deliverable> {};
 
 void renderWithEvents(const Deliverable& d, testhost::PluginInstance& fx, int frames, const std::string& what)
 {
-    const int32_t lateAndEarly[] = {0, frames - 1, frames, frames + 100, std::numeric_limits<int32_t>::max(),
-                                    -1, std::numeric_limits<int32_t>::min()};
+    const int32_t lateAndEarly[] = {0,
+                                    frames - 1,
+                                    frames,
+                                    frames + 100,
+                                    std::numeric_limits<int32_t>::max(),
+                                    -1,
+                                    std::numeric_limits<int32_t>::min()};
     std::vector<vst2::VstMidiEvent> events;
     int note = 48;
     for (int32_t delta : lateAndEarly) {
@@ -50,8 +55,8 @@ TEST_P(ProcessingAbuse, EverySampleRateFromEightToThreeHundredEightyFourKilohert
     const Deliverable& d = GetParam();
     auto fx = startInstance(d);
     ASSERT_TRUE(fx);
-    const float rates[] = {8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
-                           176400.0f, 192000.0f, 352800.0f, 384000.0f,
+    const float rates[] = {8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f,
+                           192000.0f, 352800.0f, 384000.0f,
                            // what a broken host or a corrupt project sends
                            0.0f, -44100.0f, 1.0f, 1e9f, std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -69,8 +74,9 @@ TEST_P(ProcessingAbuse, AbsurdHostTemposAreSurvived)
     const Deliverable& d = GetParam();
     auto fx = startInstance(d);
     ASSERT_TRUE(fx);
-    const double tempos[] = {0.0, -120.0, 1e-6, 1e6, std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity(), 1e300, 30.0, 300.0};
+    const double tempos[] = {
+        0.0,   -120.0, 1e-6, 1e6, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        1e300, 30.0,   300.0};
     for (double bpm : tempos) {
         fx->setTempo(bpm);
         renderWithEvents(d, *fx, 4096, "tempo " + std::to_string(bpm));
@@ -93,8 +99,7 @@ TEST_P(ProcessingAbuse, ProcessingBeforeAnySampleRateOrResume)
     expectStillWorks(d, *fx, "processing before set-up");
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, ProcessingAbuse, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, ProcessingAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
 }  // namespace reliability

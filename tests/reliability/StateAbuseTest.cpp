@@ -86,8 +86,7 @@ TEST_P(StateAbuse, ForeignAndRandomChunksAreRestoredWithoutHarm)
     expectStillWorks(d, *fx, "foreign and random chunks");
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, StateAbuse, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, StateAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
 }  // namespace reliability

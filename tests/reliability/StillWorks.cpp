@@ -169,8 +169,8 @@ void expectLibrarianTalksToTheSynth(const Deliverable& d, testhost::PluginInstan
     b->clearSentMessages(busOutPort(d));
     EXPECT_EQ(fx.setChunk(librarianChunk({}, kInPortName, kOutPortName)), 1);
     ASSERT_TRUE(b->waitForSentMessages(busOutPort(d), 1, kWaitMs));
-    EXPECT_TRUE(contains(b->sentMessages(busOutPort(d)),
-                         {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7}))
+    EXPECT_TRUE(
+        contains(b->sentMessages(busOutPort(d)), {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x73, 0x00, 0x7A, 0x01, 0xF7}))
         << "no sequencer-mode message";
     const Bytes dump = virusDump(524, 3, "StillWorks");
     ASSERT_GE(b->inject(busInPort(d), std::vector<unsigned char>(dump.begin(), dump.end())), 1)

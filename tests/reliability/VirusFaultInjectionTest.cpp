@@ -61,8 +61,7 @@ Message floodMessage(int n, Random& rng)
         const uint8_t status = static_cast<uint8_t>(0xB0 | any(16)), number = any(128);
         return Message{status, number, any(128)};
     }
-    case 3:
-        return Message{0x90, 0x3C, 0x64};
+    case 3: return Message{0x90, 0x3C, 0x64};
     default:
         if (n % 500 == 4) {
             const Bytes dump = virusDump(524, n % 16, "Flood " + std::to_string(n % 100));
@@ -284,7 +283,8 @@ TEST_P(VirusFaultInjection, PortsVanishingWhileTrafficFlowsAndComingBack)
     std::thread peer([&] {
         Random rng(6);
         while (!stop.load()) {
-            b->inject(inPort, parameterChange(0x70, 0, static_cast<uint8_t>(rng() % 128), static_cast<uint8_t>(rng() % 128)));
+            b->inject(inPort,
+                      parameterChange(0x70, 0, static_cast<uint8_t>(rng() % 128), static_cast<uint8_t>(rng() % 128)));
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });

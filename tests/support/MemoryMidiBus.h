@@ -53,10 +53,10 @@ public:
         std::string clientName;
         unsigned int queueSizeLimit = 0;  // inputs only
         bool open = false;
-        int port = -1;                    // bus port id while open
-        std::string portName;             // our own port's name given to openPort
+        int port = -1;                                                   // bus port id while open
+        std::string portName;                                            // our own port's name given to openPort
         bool ignoreSysex = true, ignoreTime = true, ignoreSense = true;  // inputs only
-        bool hasCallback = false;         // inputs only
+        bool hasCallback = false;                                        // inputs only
     };
 
     // Adds a port; answers its id. Ports are listed in the order they were added.

@@ -461,11 +461,12 @@ void MemoryInput::joinThread()
     {
         std::unique_lock<std::mutex> lock(bus.mutex);
         if (!bus.changed.wait_for(lock, kSlowJoinNotice, [this] { return !threadRunning; })) {
-            std::fprintf(stderr,
-                         "memory MIDI: closePort on '%s' has waited %lld s for its input callback to return "
-                         "(is the callback waiting for a lock the closing thread holds?)\n",
-                         clientName.c_str(),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSlowJoinNotice).count()));
+            std::fprintf(
+                stderr,
+                "memory MIDI: closePort on '%s' has waited %lld s for its input callback to return "
+                "(is the callback waiting for a lock the closing thread holds?)\n",
+                clientName.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSlowJoinNotice).count()));
             bus.changed.wait(lock, [this] { return !threadRunning; });
         }
     }
@@ -541,8 +542,7 @@ void MemoryInput::deliveryLoop()
             bus.changed.notify_all();
             continue;
         }
-        const double timeStamp =
-            haveLastTime ? std::chrono::duration<double>(item.time - lastTime).count() : 0.0;
+        const double timeStamp = haveLastTime ? std::chrono::duration<double>(item.time - lastTime).count() : 0.0;
         haveLastTime = true;
         lastTime = item.time;
         const virus::MidiInputCallback handler = callback;

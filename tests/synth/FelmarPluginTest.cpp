@@ -22,11 +22,33 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Host indices used below.
 enum {
-    kVolume = 0, kMiscMono = 1, kEg1Attack = 2, kEg1Decay = 3, kEg1Sustain = 4, kEg1Release = 5, kEg1ToVol = 7,
-    kEg2Sustain = 11, kEg2Release = 12, kEg2ToVol = 14, kOsc1Shape = 16, kOsc1Vol = 17,
-    kOsc2Shape = 20, kOsc2Vol = 21, kFlt1Cut = 24, kFlt1Res = 25, kDelaySend = 26,
-    kDelayTime = 27, kDelayFeedback = 28, kDelayClock = 29, kLfo1Shape = 30, kLfo1Clock = 32,
-    kLfo1ToFilter = 33, kLfo1ToPitch = 35, kOsc1Pitch = 43, kOsc1Detune = 19, kPorta = 48,
+    kVolume = 0,
+    kMiscMono = 1,
+    kEg1Attack = 2,
+    kEg1Decay = 3,
+    kEg1Sustain = 4,
+    kEg1Release = 5,
+    kEg1ToVol = 7,
+    kEg2Sustain = 11,
+    kEg2Release = 12,
+    kEg2ToVol = 14,
+    kOsc1Shape = 16,
+    kOsc1Vol = 17,
+    kOsc2Shape = 20,
+    kOsc2Vol = 21,
+    kFlt1Cut = 24,
+    kFlt1Res = 25,
+    kDelaySend = 26,
+    kDelayTime = 27,
+    kDelayFeedback = 28,
+    kDelayClock = 29,
+    kLfo1Shape = 30,
+    kLfo1Clock = 32,
+    kLfo1ToFilter = 33,
+    kLfo1ToPitch = 35,
+    kOsc1Pitch = 43,
+    kOsc1Detune = 19,
+    kPorta = 48,
 };
 
 bool allFinite(const std::vector<float>& x)
@@ -73,18 +95,18 @@ TEST(SynthSo, FortyNineNamesAndTheirDefaultTexts)
         const char* text;
     };
     const Row rows[49] = {
-        {"Volume", "0.5"},        {"Misc.Mono", "no"},      {"Eg1.Attack", "0.001"},  {"Eg1.Decay", "0.0999"},
-        {"Eg1.Sustain", "0.74"},  {"Eg1.Release", "0.001"}, {"Eg1.ToFlt", "0"},       {"Eg1.ToVol", "1"},
-        {"Eg1.ToPitch", "0"},     {"Eg2.Attack", "0.001"},  {"Eg2.Decay", "0.0999"},  {"Eg2.Sustain", "0.74"},
-        {"Eg2.Release", "0.001"}, {"Eg2.ToFlt", "0"},       {"Eg2.ToVol", "0"},       {"Eg2.ToPitch", "0"},
-        {"Osc1.Shape", "saw"},    {"Osc1.Vol", "0.5"},      {"Osc1.PWidth", "0.5"},   {"Osc1.Detune", "0"},
-        {"Osc2.Shape", "saw"},    {"Osc2.Vol", "0"},        {"Osc2.PWidth", "0.5"},   {"Osc2.Detune", "0.1"},
-        {"Flt1.Cut", "1"},        {"Flt1.Res", "0"},        {"Delay.Send", "0.45"},   {"Delay.Time", "0"},
-        {"Delay.Feedback", "44"}, {"Delay.Clock", "1/4"},   {"Lfo1.Shape", "sine"},   {"Lfo1.Rate", "0.1"},
-        {"Lfo1.Clock", "off"},    {"Lfo1.ToFilter", "0"},   {"Lfo1.ToVol", "0"},      {"Lfo1.ToPitch", "0"},
-        {"Vel.ToFilter", "0"},    {"Vel.ToVol", "0"},       {"Vel.ToPitch", "-6"},    {"Mod.ToFilter", "0"},
-        {"Mod.ToVol", "0"},       {"Mod.ToPitch", "-6"},    {"Mod.ToPitch", "-6"},    {"Osc1.Pitch", "0"},
-        {"Osc2.Pitch", "0"},      {"Flt2.Cut", "0"},        {"Flt2.Res", "0"},        {"Flt.Balance", "-1"},
+        {"Volume", "0.5"},        {"Misc.Mono", "no"},      {"Eg1.Attack", "0.001"}, {"Eg1.Decay", "0.0999"},
+        {"Eg1.Sustain", "0.74"},  {"Eg1.Release", "0.001"}, {"Eg1.ToFlt", "0"},      {"Eg1.ToVol", "1"},
+        {"Eg1.ToPitch", "0"},     {"Eg2.Attack", "0.001"},  {"Eg2.Decay", "0.0999"}, {"Eg2.Sustain", "0.74"},
+        {"Eg2.Release", "0.001"}, {"Eg2.ToFlt", "0"},       {"Eg2.ToVol", "0"},      {"Eg2.ToPitch", "0"},
+        {"Osc1.Shape", "saw"},    {"Osc1.Vol", "0.5"},      {"Osc1.PWidth", "0.5"},  {"Osc1.Detune", "0"},
+        {"Osc2.Shape", "saw"},    {"Osc2.Vol", "0"},        {"Osc2.PWidth", "0.5"},  {"Osc2.Detune", "0.1"},
+        {"Flt1.Cut", "1"},        {"Flt1.Res", "0"},        {"Delay.Send", "0.45"},  {"Delay.Time", "0"},
+        {"Delay.Feedback", "44"}, {"Delay.Clock", "1/4"},   {"Lfo1.Shape", "sine"},  {"Lfo1.Rate", "0.1"},
+        {"Lfo1.Clock", "off"},    {"Lfo1.ToFilter", "0"},   {"Lfo1.ToVol", "0"},     {"Lfo1.ToPitch", "0"},
+        {"Vel.ToFilter", "0"},    {"Vel.ToVol", "0"},       {"Vel.ToPitch", "-6"},   {"Mod.ToFilter", "0"},
+        {"Mod.ToVol", "0"},       {"Mod.ToPitch", "-6"},    {"Mod.ToPitch", "-6"},   {"Osc1.Pitch", "0"},
+        {"Osc2.Pitch", "0"},      {"Flt2.Cut", "0"},        {"Flt2.Res", "0"},       {"Flt.Balance", "-1"},
         {"Porta", "10"},
     };
     auto fx = newFelmar();
@@ -152,8 +174,8 @@ TEST(SynthSo, NoteFallsSilentAfterItsRelease)
 {
     struct Case {
         const char* what;
-        float release;    // Eg1.Release normalised (0.001..5 s)
-        double seconds;   // nominal release time
+        float release;   // Eg1.Release normalised (0.001..5 s)
+        double seconds;  // nominal release time
     } cases[] = {{"shortest release", 0.0f, 0.001}, {"half a second", (0.5f - 0.001f) / 4.999f, 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,8 +222,8 @@ TEST(SynthSo, FirstEchoLandsAtTheClockedDelayLength)
         // The line's output already contains its input: the dry sample left the delay as
         // x (1 + send), the echo as x send. Undo volume 0.5 and the soft clip to compare.
         auto unclip = [](float y) { return std::tan(y * M_PI / 2.0) / 0.5; };
-        EXPECT_NEAR(unclip(out[static_cast<size_t>(echo)]) / unclip(out[static_cast<size_t>(first)]),
-                    0.45 / 1.45, 1e-4);
+        EXPECT_NEAR(unclip(out[static_cast<size_t>(echo)]) / unclip(out[static_cast<size_t>(first)]), 0.45 / 1.45,
+                    1e-4);
     }
 }
 
@@ -209,9 +231,9 @@ TEST(SynthSo, FirstEchoLandsAtTheClockedDelayLength)
 
 TEST(SynthSo, OutputIsBitIdenticalWhateverTheBlockSize)
 {
-    const Score score = {on(0, 60),       on(17, 64),     bend(700, 0, 80), on(1000, 67),
-                         off(3333, 64),   on(5000, 72),   bend(9000, 0, 40), off(12000, 60),
-                         off(20001, 67),  on(30000, 48),  off(40000, 72),   off(50000, 48)};
+    const Score score = {on(0, 60),      on(17, 64),    bend(700, 0, 80),  on(1000, 67),
+                         off(3333, 64),  on(5000, 72),  bend(9000, 0, 40), off(12000, 60),
+                         off(20001, 67), on(30000, 48), off(40000, 72),    off(50000, 48)};
     const int total = 66150;
     auto reference = newFelmar();
     ASSERT_TRUE(reference);
@@ -353,10 +375,10 @@ TEST(SynthSo, ChunkRoundTripRestoresTheSoundExactly)
     const struct {
         int index;
         float value;
-    } patch[] = {{kOsc1Shape, 0.5f},   {kOsc2Vol, 0.7f},      {kOsc2Shape, 0.1f},    {kFlt1Cut, 0.3141f},
-                 {kFlt1Res, 0.77f},    {kEg1Sustain, 0.2f},   {kLfo1Shape, 0.3f},    {kLfo1Clock, 0.5f},
-                 {kLfo1ToFilter, 0.4f}, {kLfo1ToPitch, 0.6f}, {kDelayClock, 0.0f},   {kDelayTime, 0.0123f},
-                 {kDelayFeedback, 0.8f}, {kPorta, 0.1f},      {kMiscMono, 0.0f},     {kEg2ToVol, 0.9f}};
+    } patch[] = {{kOsc1Shape, 0.5f},     {kOsc2Vol, 0.7f},     {kOsc2Shape, 0.1f},  {kFlt1Cut, 0.3141f},
+                 {kFlt1Res, 0.77f},      {kEg1Sustain, 0.2f},  {kLfo1Shape, 0.3f},  {kLfo1Clock, 0.5f},
+                 {kLfo1ToFilter, 0.4f},  {kLfo1ToPitch, 0.6f}, {kDelayClock, 0.0f}, {kDelayTime, 0.0123f},
+                 {kDelayFeedback, 0.8f}, {kPorta, 0.1f},       {kMiscMono, 0.0f},   {kEg2ToVol, 0.9f}};
     for (const auto& p : patch)
         original->setParameter(p.index, p.value);
     const std::vector<uint8_t> saved = original->getChunk();
@@ -424,8 +446,8 @@ TEST(SynthSo, NoSubnormalsAndTheHostsFloatingPointModeSurvives)
 
 const float kBadValues[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 5.0f, -4.0f};
 
-const Score kBadInputScore = {on(0, 60), on(10, 64), bend(500, 127, 127), on(2000, 127), on(2100, 0),
-                              off(6000, 60), off(7000, 64), on(9000, 69)};
+const Score kBadInputScore = {on(0, 60),   on(10, 64),    bend(500, 127, 127), on(2000, 127),
+                              on(2100, 0), off(6000, 60), off(7000, 64),       on(9000, 69)};
 
 TEST(SynthSo, BadParameterValuesGiveFiniteOutputAndTheSynthRecovers)
 {

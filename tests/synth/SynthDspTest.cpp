@@ -62,8 +62,8 @@ struct StartSample {
 TEST(SynthWaveForm, FirstSamplesAt440HzAfterReset)
 {
     const StartSample cases[] = {
-        {WaveForm::Saw, 1, -0.50897},   {WaveForm::Saw, 2, -0.51791},  {WaveForm::Saw, 16, -0.64109},
-        {WaveForm::Saw, 17, 0.36034},   {WaveForm::Saw, 18, 0.34946},  {WaveForm::Pulse, 1, -0.49889},
+        {WaveForm::Saw, 1, -0.50897},    {WaveForm::Saw, 2, -0.51791},   {WaveForm::Saw, 16, -0.64109},
+        {WaveForm::Saw, 17, 0.36034},    {WaveForm::Saw, 18, 0.34946},   {WaveForm::Pulse, 1, -0.49889},
         {WaveForm::Pulse, 16, -0.48250}, {WaveForm::Pulse, 17, 0.51857},
     };
     for (const StartSample& c : cases) {
@@ -441,9 +441,8 @@ TEST(SynthDelay, LengthsAndFeedback)
         int samples;
         int32_t length;
     } cases[] = {
-        {"100 %", true, 100.0f, 0, 441000},    {"50 %", true, 50.0f, 0, 220500},
-        {"0 %", true, 0.0f, 0, 0},             {"NaN %", true, kNaN, 0, 0},
-        {"600,000", false, 0, 600000, 441000}, {"-5", false, 0, -5, 0},
+        {"100 %", true, 100.0f, 0, 441000}, {"50 %", true, 50.0f, 0, 220500},      {"0 %", true, 0.0f, 0, 0},
+        {"NaN %", true, kNaN, 0, 0},        {"600,000", false, 0, 600000, 441000}, {"-5", false, 0, -5, 0},
         {"18,248", false, 0, 18248, 18248},
     };
     for (const Case& c : cases) {
@@ -465,7 +464,7 @@ TEST(SynthDelay, OutputHoldsTheInputAndIsClampedStoredValueIsNot)
 {
     auto delay = std::make_unique<Delay>();
     delay->setTimeAndFeedback(0.0f, 0.0f);  // length 0: one cell feeding back on itself
-    delay->process(10.0f);                   // clamped out, stores 10 unclamped
+    delay->process(10.0f);                  // clamped out, stores 10 unclamped
     EXPECT_EQ(delay->getPosition(), 0);
     delay->setFeedback(5.0f);
     EXPECT_FLOAT_EQ(delay->process(-10.0f), 0.0f);  // -10 + 10
@@ -510,8 +509,13 @@ TEST(SynthVoice, PitchBendSnapsToFullBendFrom095)
         float value;
         float bend;
     } cases[] = {
-        {0.96f, 1.0f},  {0.5f, 0.5f},   {-0.97f, -1.0f}, {-0.96f, -1.0f}, {0.95f, 0.95f},
-        {7783.0f / 8192.0f, 1.0f}, {7782.0f / 8192.0f, 7782.0f / 8192.0f},
+        {0.96f, 1.0f},
+        {0.5f, 0.5f},
+        {-0.97f, -1.0f},
+        {-0.96f, -1.0f},
+        {0.95f, 0.95f},
+        {7783.0f / 8192.0f, 1.0f},
+        {7782.0f / 8192.0f, 7782.0f / 8192.0f},
         {-7783.0f / 8192.0f, -1.0f},
     };
     for (const Case& c : cases) {

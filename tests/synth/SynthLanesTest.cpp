@@ -191,8 +191,8 @@ TEST(SynthLanes, EnvelopeLanesTickAsSingleEnvelopes)
                 // Short stages, so every stage and its end turn up; gates opening and closing in
                 // any stage; now and then a sustain level the smoother must not keep.
                 if (random.chance(0.1f)) {
-                    const float sustain = random.chance(0.02f) ? std::numeric_limits<float>::quiet_NaN()
-                                                                : random.uniform(0.0f, 1.0f);
+                    const float sustain =
+                        random.chance(0.02f) ? std::numeric_limits<float>::quiet_NaN() : random.uniform(0.0f, 1.0f);
                     const float times[3] = {random.uniform(0.0005f, 0.005f), random.uniform(0.0005f, 0.005f),
                                             random.uniform(0.0005f, 0.005f)};
                     single[lane].setTimes(times[0], times[1], sustain, times[2]);
@@ -260,7 +260,8 @@ TEST(SynthLanes, OscillatorLanesIntegrateAsSingleWaveforms)
                 laned[lane]->setIntegratorOutput(bank->outputOf(lane));
                 single[lane]->render(expected, count);
                 for (int i = 0; i < count; ++i)
-                    ASSERT_TRUE(sameBits(out[i][lane], expected[i])) << "round " << round << " lane " << lane << " sample " << i;
+                    ASSERT_TRUE(sameBits(out[i][lane], expected[i]))
+                        << "round " << round << " lane " << lane << " sample " << i;
             }
         }
     }

@@ -31,18 +31,22 @@ TEST(SynthParameters, NamesAndDefaultsInHostOrder)
         float normalised;
     };
     const Row rows[kNumParameters] = {
-        {"Volume", 0.5f},       {"Misc.Mono", 0},        {"Eg1.Attack", 0},     {"Eg1.Decay", 0.099f},
-        {"Eg1.Sustain", 0.74f}, {"Eg1.Release", 0},      {"Eg1.ToFlt", 0.5f},   {"Eg1.ToVol", 1},
-        {"Eg1.ToPitch", 0.5f},  {"Eg2.Attack", 0},       {"Eg2.Decay", 0.099f}, {"Eg2.Sustain", 0.74f},
-        {"Eg2.Release", 0},     {"Eg2.ToFlt", 0.5f},     {"Eg2.ToVol", 0.5f},   {"Eg2.ToPitch", 0.5f},
-        {"Osc1.Shape", 0.94f},  {"Osc1.Vol", 0.5f},      {"Osc1.PWidth", 0.5f}, {"Osc1.Detune", 0.5f},
-        {"Osc2.Shape", 0.94f},  {"Osc2.Vol", 0},         {"Osc2.PWidth", 0.5f}, {"Osc2.Detune", 0.55f},
-        {"Flt1.Cut", 1},        {"Flt1.Res", 0},         {"Delay.Send", 0.45f}, {"Delay.Time", 0},
-        {"Delay.Feedback", 0.44f}, {"Delay.Clock", 0.67f}, {"Lfo1.Shape", 0},   {"Lfo1.Rate", 0},
-        {"Lfo1.Clock", 0},      {"Lfo1.ToFilter", 0},    {"Lfo1.ToVol", 0},     {"Lfo1.ToPitch", 0.5f},
-        {"Vel.ToFilter", 0},    {"Vel.ToVol", 0},        {"Vel.ToPitch", 0},    {"Mod.ToFilter", 0},
-        {"Mod.ToVol", 0},       {"Mod.ToPitch", 0},      {"Mod.ToPitch", 0},    {"Osc1.Pitch", 0.5f},
-        {"Osc2.Pitch", 0.5f},   {"Flt2.Cut", 0},         {"Flt2.Res", 0},       {"Flt.Balance", 0},
+        {"Volume", 0.5f},      {"Misc.Mono", 0},          {"Eg1.Attack", 0},
+        {"Eg1.Decay", 0.099f}, {"Eg1.Sustain", 0.74f},    {"Eg1.Release", 0},
+        {"Eg1.ToFlt", 0.5f},   {"Eg1.ToVol", 1},          {"Eg1.ToPitch", 0.5f},
+        {"Eg2.Attack", 0},     {"Eg2.Decay", 0.099f},     {"Eg2.Sustain", 0.74f},
+        {"Eg2.Release", 0},    {"Eg2.ToFlt", 0.5f},       {"Eg2.ToVol", 0.5f},
+        {"Eg2.ToPitch", 0.5f}, {"Osc1.Shape", 0.94f},     {"Osc1.Vol", 0.5f},
+        {"Osc1.PWidth", 0.5f}, {"Osc1.Detune", 0.5f},     {"Osc2.Shape", 0.94f},
+        {"Osc2.Vol", 0},       {"Osc2.PWidth", 0.5f},     {"Osc2.Detune", 0.55f},
+        {"Flt1.Cut", 1},       {"Flt1.Res", 0},           {"Delay.Send", 0.45f},
+        {"Delay.Time", 0},     {"Delay.Feedback", 0.44f}, {"Delay.Clock", 0.67f},
+        {"Lfo1.Shape", 0},     {"Lfo1.Rate", 0},          {"Lfo1.Clock", 0},
+        {"Lfo1.ToFilter", 0},  {"Lfo1.ToVol", 0},         {"Lfo1.ToPitch", 0.5f},
+        {"Vel.ToFilter", 0},   {"Vel.ToVol", 0},          {"Vel.ToPitch", 0},
+        {"Mod.ToFilter", 0},   {"Mod.ToVol", 0},          {"Mod.ToPitch", 0},
+        {"Mod.ToPitch", 0},    {"Osc1.Pitch", 0.5f},      {"Osc2.Pitch", 0.5f},
+        {"Flt2.Cut", 0},       {"Flt2.Res", 0},           {"Flt.Balance", 0},
         {"Porta", 1},
     };
     auto plugin = makePlugin();
@@ -68,15 +72,15 @@ TEST(SynthParameters, DisplayTexts)
         float value;  // normalised; NaN keeps the default
         const char* text;
     } cases[] = {
-        {kDelayClock, kNaN, "1/4"},    {kDelayClock, 0.0f, "off"},   {kDelayClock, 1.0f, "3/4"},
-        {kDelayClock, 0.06f, "1/64"},  {kDelayClock, 5.0f, "3/4"},   {kDelayClock, -1.0f, "off"},
-        {kOsc1Shape, 0.3f, "sine"},    {kOsc1Shape, 0.5f, "pulse"},  {kOsc1Shape, 1.0f, "saw"},
-        {kOsc1Shape, 1.2f, "?"},       {kOsc1Shape, -0.2f, "sine"},  {kOsc1Shape, 1e30f, "?"},
-        {kLfo1Shape, 1.0f, "square"},  {kLfo1Shape, 1.2f, "?"},      {kLfo1Shape, 0.3f, "triangle"},
-        {kLfo1Shape, 0.6f, "saw"},     {kMiscMono, 0.49f, "no"},     {kMiscMono, 0.5f, "yes"},
-        {kEg1Decay, kNaN, "0.0999"},   {kDelayFeedback, kNaN, "44"}, {kFltBalance, kNaN, "-1"},
-        {kEg1Attack, kNaN, "0.001"},   {kOsc2Detune, kNaN, "0.1"},   {kVolume, 1e-6f, "1e-06"},
-        {kDelayTime, 0.123456f, "12.35"}, {kLfo1Clock, kNaN, "off"}, {kPorta, kNaN, "10"},
+        {kDelayClock, kNaN, "1/4"},       {kDelayClock, 0.0f, "off"},   {kDelayClock, 1.0f, "3/4"},
+        {kDelayClock, 0.06f, "1/64"},     {kDelayClock, 5.0f, "3/4"},   {kDelayClock, -1.0f, "off"},
+        {kOsc1Shape, 0.3f, "sine"},       {kOsc1Shape, 0.5f, "pulse"},  {kOsc1Shape, 1.0f, "saw"},
+        {kOsc1Shape, 1.2f, "?"},          {kOsc1Shape, -0.2f, "sine"},  {kOsc1Shape, 1e30f, "?"},
+        {kLfo1Shape, 1.0f, "square"},     {kLfo1Shape, 1.2f, "?"},      {kLfo1Shape, 0.3f, "triangle"},
+        {kLfo1Shape, 0.6f, "saw"},        {kMiscMono, 0.49f, "no"},     {kMiscMono, 0.5f, "yes"},
+        {kEg1Decay, kNaN, "0.0999"},      {kDelayFeedback, kNaN, "44"}, {kFltBalance, kNaN, "-1"},
+        {kEg1Attack, kNaN, "0.001"},      {kOsc2Detune, kNaN, "0.1"},   {kVolume, 1e-6f, "1e-06"},
+        {kDelayTime, 0.123456f, "12.35"}, {kLfo1Clock, kNaN, "off"},    {kPorta, kNaN, "10"},
     };
     for (const Case& c : cases) {
         auto plugin = makePlugin();
@@ -111,10 +115,9 @@ TEST(SynthParameters, NoteDivisionsFromTheirSmallestClockValue)
         int numerator, denominator;
         float from;
     } rows[kNumNoteDivisions] = {
-        {0, 0, 0.0f},      {1, 64, 0.0594f}, {1, 32, 0.1188f}, {1, 24, 0.1782f}, {3, 64, 0.2376f},
-        {1, 16, 0.2971f},  {1, 12, 0.3565f}, {3, 32, 0.4159f}, {1, 8, 0.4753f},  {1, 6, 0.5347f},
-        {3, 16, 0.5941f},  {1, 4, 0.6535f},  {1, 3, 0.7129f},  {3, 8, 0.7724f},  {1, 2, 0.8318f},
-        {2, 3, 0.8912f},   {3, 4, 0.9506f},
+        {0, 0, 0.0f},     {1, 64, 0.0594f}, {1, 32, 0.1188f}, {1, 24, 0.1782f}, {3, 64, 0.2376f}, {1, 16, 0.2971f},
+        {1, 12, 0.3565f}, {3, 32, 0.4159f}, {1, 8, 0.4753f},  {1, 6, 0.5347f},  {3, 16, 0.5941f}, {1, 4, 0.6535f},
+        {1, 3, 0.7129f},  {3, 8, 0.7724f},  {1, 2, 0.8318f},  {2, 3, 0.8912f},  {3, 4, 0.9506f},
     };
     for (int e = 0; e < kNumNoteDivisions; ++e) {
         EXPECT_EQ(kNoteDivisions[e].numerator, rows[e].numerator) << e;
@@ -140,16 +143,11 @@ TEST(SynthControl, ClockedDelayLength)
         int entry;
         int32_t length;
     } cases[] = {
-        {44100.0f, 145.0f, 11, 18248},  // 1/4, the default clock
-        {44100.0f, 120.0f, 11, 22050},
-        {192000.0f, 60.0f, 16, 441000},  // 576,000 limited to the line
-        {44100.0f, 0.0f, 11, 441000},    // infinite
-        {44100.0f, kNaN, 11, 0},
-        {44100.0f, -120.0f, 11, 0},
-        {kNaN, 120.0f, 11, 0},
-        {kInf, 120.0f, 11, 441000},
-        {44100.0f, kInf, 11, 0},
-        {44100.0f, 1e-30f, 1, 441000},
+        {44100.0f, 145.0f, 11, 18248},                                  // 1/4, the default clock
+        {44100.0f, 120.0f, 11, 22050}, {192000.0f, 60.0f, 16, 441000},  // 576,000 limited to the line
+        {44100.0f, 0.0f, 11, 441000},                                   // infinite
+        {44100.0f, kNaN, 11, 0},       {44100.0f, -120.0f, 11, 0},     {kNaN, 120.0f, 11, 0},
+        {kInf, 120.0f, 11, 441000},    {44100.0f, kInf, 11, 0},        {44100.0f, 1e-30f, 1, 441000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clockedDelayLength(c.rate, c.tempo, kNoteDivisions[c.entry]), c.length)
@@ -177,7 +175,7 @@ TEST(SynthControl, PortamentoSoftClipAndNoteFrequencies)
     struct Clip {
         float in, out;
     } clips[] = {{1.0f, 0.5f}, {3.0f, 0.795167f}, {0.0f, 0.0f}, {-1.0f, -0.5f},
-                 {kInf, 1.0f}, {-kInf, -1.0f}, {kNaN, 0.0f}, {1e30f, 1.0f}};
+                 {kInf, 1.0f}, {-kInf, -1.0f},    {kNaN, 0.0f}, {1e30f, 1.0f}};
     for (const Clip& c : clips)
         EXPECT_NEAR(softClip(c.in), c.out, 5e-7f) << c.in;
 

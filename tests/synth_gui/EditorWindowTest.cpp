@@ -191,8 +191,8 @@ TEST(SynthGuiEditor, ChildrenInCreationOrderWithTheirTextsBoundsAndParameters)
             const float height = title ? 20.0f : e.kind == S::Group ? 14.0f : 10.0f;
             EXPECT_EQ(font.getHeight(), height);
             EXPECT_EQ(font.isBold(), e.kind == S::Caption || e.kind == S::Section);
-            EXPECT_EQ(font.getTypefaceName(), title ? juce::Font::getDefaultSerifFontName()
-                                                    : juce::Font::getDefaultSansSerifFontName());
+            EXPECT_EQ(font.getTypefaceName(),
+                      title ? juce::Font::getDefaultSerifFontName() : juce::Font::getDefaultSansSerifFontName());
             EXPECT_EQ(label->getJustificationType().getFlags(), title ? 36 : 33);
             const bool blue = title || e.kind == S::Section;
             EXPECT_EQ(label->findColour(juce::Label::textColourId).getARGB(), blue ? kBlue : kBlack);

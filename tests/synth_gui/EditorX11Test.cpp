@@ -61,8 +61,7 @@ double frameAngle(double value)
 
 bool pointsAt(const HostWindow& window, const KnobAt& knob, double value, int timeoutMs = 3000)
 {
-    return waitUntil([&] { return std::abs(pointerAngle(window, knob) - frameAngle(value)) < 2.0; },
-                     timeoutMs);
+    return waitUntil([&] { return std::abs(pointerAngle(window, knob) - frameAngle(value)) < 2.0; }, timeoutMs);
 }
 
 class FelmarEditorTest : public testhost::x11::ModuleEditorTest {

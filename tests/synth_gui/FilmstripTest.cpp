@@ -104,10 +104,9 @@ TEST(SynthGuiFilmstrip, FrameForValue)
         double value;
         int frame;
     } cases[] = {
-        {0.0, 0},       {0.5, 32},       {1.0, 63},        {0.984375, 63}, {0.96875, 62},
-        {0.015, 0},     {0.015625, 1},   {0.99, 63},       {-0.5, 0},      {1.5, 63},
-        {1e300, 63},    {-1e300, 0},     {inf, 63},        {-inf, 0},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0.0, 0},    {0.5, 32},     {1.0, 63},  {0.984375, 63}, {0.96875, 62},
+        {0.015, 0},  {0.015625, 1}, {0.99, 63}, {-0.5, 0},      {1.5, 63},
+        {1e300, 63}, {-1e300, 0},   {inf, 63},  {-inf, 0},      {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(felmar::knobFrameForValue(c.value), c.frame) << "value " << c.value;

@@ -105,8 +105,16 @@ inline bool runLoopUntil(const std::function<bool()>& done, int limitMs = 2000)
 class RepaintCounter : public juce::CachedComponentImage {
 public:
     void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate(const juce::Rectangle<int>&) override { ++count; return true; }
+    bool invalidateAll() override
+    {
+        ++count;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return true;
+    }
     void releaseResources() override {}
     int count = 0;
 };

@@ -31,9 +31,8 @@ private:
     {
         using S = juce::MouseInputSource;
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                S::defaultPressure, S::defaultOrientation, S::defaultRotation,
-                                S::defaultTiltX, S::defaultTiltY, &c, &c,
+                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), S::defaultPressure,
+                                S::defaultOrientation, S::defaultRotation, S::defaultTiltX, S::defaultTiltY, &c, &c,
                                 juce::Time::getCurrentTime(), downAt, downTime, 1, dragged);
     }
 
@@ -203,13 +202,12 @@ TEST(SynthGuiKnob, PaintsTheFrameOfItsValueAtFourFive)
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x) {
                 const bool inFrame = x >= 4 && x < 36 && y >= 5 && y < 37;
-                const juce::uint32 want =
-                    inFrame ? strip.getPixelAt(x - 4, 32 * c.frame + y - 5).getARGB() : 0u;
+                const juce::uint32 want = inFrame ? strip.getPixelAt(x - 4, 32 * c.frame + y - 5).getARGB() : 0u;
                 const juce::uint32 got = argbAt(shot, x, y);
                 // Opaque pixels must match exactly; edge pixels may differ by premultiplication.
                 const bool same = (want >> 24) == 0 ? (got >> 24) == 0
-                                                     : std::abs(int(want >> 24) - int(got >> 24)) <= 1
-                                                           && std::abs(int(want & 0xff) - int(got & 0xff)) <= 2;
+                                                    : std::abs(int(want >> 24) - int(got >> 24)) <= 1 &&
+                                                          std::abs(int(want & 0xff) - int(got & 0xff)) <= 2;
                 mismatches += same ? 0 : 1;
             }
         EXPECT_EQ(mismatches, 0);

@@ -100,8 +100,8 @@ TEST(VirusPortComboBox, NamesThatShowAsNothingGetNoItemAndKeepTheOthersIds)
     EXPECT_EQ(box.getSelectedId(), 2) << "the first of two equal names";
     box.selectPortName("Midi Through");
     EXPECT_EQ(box.selectedPortName(), "Midi Through");
-    for (const std::string& unknown : {std::string(), std::string("midi through"), std::string("Midi Through "),
-                                      std::string("\0x", 2)}) {
+    for (const std::string& unknown :
+         {std::string(), std::string("midi through"), std::string("Midi Through "), std::string("\0x", 2)}) {
         box.selectPortName(unknown);
         EXPECT_EQ(box.selectedPortName(), "Midi Through") << "'" << unknown << "' leaves the box alone";
     }

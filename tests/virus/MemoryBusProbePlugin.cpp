@@ -20,8 +20,7 @@ class BusProbe : public VANTORE::IPlugin, public IMidiSink, public IMidiSource {
 public:
     BusProbe()
         : midiIn(virus::midiBackend().createInput(virus::kInputClientName, virus::kInputQueueSizeLimit)),
-          midiOut(virus::midiBackend().createOutput(virus::kOutputClientName)),
-          link(this)
+          midiOut(virus::midiBackend().createOutput(virus::kOutputClientName)), link(this)
     {
         midiIn->setCallback(&BusProbe::midiInputCallback, this);
         if (midiIn->getPortCount() > 0) {

@@ -18,8 +18,8 @@ const Bytes kHeader{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60};
 
 struct SmfEvent {
     uint32_t delta;
-    uint8_t status;   // F0, F7 or FF
-    uint8_t metaType; // FF only
+    uint8_t status;    // F0, F7 or FF
+    uint8_t metaType;  // FF only
     Bytes data;
 };
 
@@ -142,8 +142,14 @@ Bytes dumpOf(const SmfEvent& e)
 
 Bytes trackOf(uint32_t length)
 {
-    return {'M', 'T', 'r', 'k', static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-            static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    return {'M',
+            'T',
+            'r',
+            'k',
+            static_cast<uint8_t>(length >> 24),
+            static_cast<uint8_t>(length >> 16),
+            static_cast<uint8_t>(length >> 8),
+            static_cast<uint8_t>(length)};
 }
 
 VirusPatch patchWith(const Bytes& dump)
@@ -176,12 +182,22 @@ TEST(VirusMidiFile, PatchFileBytes)
     const Bytes hundred = makeDump(100, 1);
     const Case cases[] = {
         {"524-byte dump", full,
-         cat({kHeader, trackOf(531), {0x78, 0xF0, 0x84, 0x0B}, Bytes(full.begin() + 1, full.end()), {0x70, 0xFF, 0x2F, 0x00}})},
+         cat({kHeader,
+              trackOf(531),
+              {0x78, 0xF0, 0x84, 0x0B},
+              Bytes(full.begin() + 1, full.end()),
+              {0x70, 0xFF, 0x2F, 0x00}})},
         {"267-byte dump", shortDump,
-         cat({kHeader, trackOf(274), {0x78, 0xF0, 0x82, 0x0A}, Bytes(shortDump.begin() + 1, shortDump.end()),
+         cat({kHeader,
+              trackOf(274),
+              {0x78, 0xF0, 0x82, 0x0A},
+              Bytes(shortDump.begin() + 1, shortDump.end()),
               {0x70, 0xFF, 0x2F, 0x00}})},
         {"100-byte dump has a one-byte length", hundred,
-         cat({kHeader, trackOf(106), {0x78, 0xF0, 0x63}, Bytes(hundred.begin() + 1, hundred.end()),
+         cat({kHeader,
+              trackOf(106),
+              {0x78, 0xF0, 0x63},
+              Bytes(hundred.begin() + 1, hundred.end()),
               {0x70, 0xFF, 0x2F, 0x00}})},
         {"empty patch", {}, cat({kHeader, trackOf(4), {0x70, 0xFF, 0x2F, 0x00}})},
     };
@@ -215,9 +231,13 @@ TEST(VirusMidiFile, BankFileBytes)
     slots[0].setSysex(first);
     slots[5].setSysex(fifth);
     ASSERT_TRUE(saveMidiBank(dir.file("bank.mid"), slots.data(), 16));
-    EXPECT_EQ(readFile(dir.file("bank.mid")),
-              cat({kHeader, trackOf(1058), {0x70, 0xF0, 0x84, 0x0B}, Bytes(first.begin() + 1, first.end()),
-                   {0x70, 0xF0, 0x84, 0x0B}, Bytes(fifth.begin() + 1, fifth.end()), {0x70, 0xFF, 0x2F, 0x00}}));
+    EXPECT_EQ(readFile(dir.file("bank.mid")), cat({kHeader,
+                                                   trackOf(1058),
+                                                   {0x70, 0xF0, 0x84, 0x0B},
+                                                   Bytes(first.begin() + 1, first.end()),
+                                                   {0x70, 0xF0, 0x84, 0x0B},
+                                                   Bytes(fifth.begin() + 1, fifth.end()),
+                                                   {0x70, 0xFF, 0x2F, 0x00}}));
 
     const Bytes none = cat({kHeader, trackOf(4), {0x70, 0xFF, 0x2F, 0x00}});
     for (int count : {0, -3}) {

@@ -144,7 +144,9 @@ TEST(VirusPatchFile, FailuresAnswerFalseAndLeaveTheRecord)
     VirusPatch patch;
     patch.setSysex(dumpNamed(524, 3, {'O', 'l', 'd', 0}));
     const VirusPatch before = patch;
-    auto unchanged = [&] { return patch.sysex == before.sysex && patch.name == before.name && patch.number == before.number; };
+    auto unchanged = [&] {
+        return patch.sysex == before.sysex && patch.name == before.name && patch.number == before.number;
+    };
 
     EXPECT_FALSE(patch.loadRaw(dir.file("missing.viruspatch"))) << "missing file";
     EXPECT_TRUE(unchanged());

@@ -26,8 +26,8 @@ struct Report {
     }
     bool operator==(const Report& o) const
     {
-        return kind == o.kind && part == o.part && number == o.number && value == o.value && bytes == o.bytes
-            && name == o.name && patchNumber == o.patchNumber;
+        return kind == o.kind && part == o.part && number == o.number && value == o.value && bytes == o.bytes &&
+               name == o.name && patchNumber == o.patchNumber;
     }
 };
 

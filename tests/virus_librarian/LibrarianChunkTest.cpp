@@ -76,7 +76,8 @@ TEST(LibrarianChunkContents, WrittenChunkReadsBackWholeAndCutOnesStopAtTheCut)
 
     // Every cut inside the slots yields the slots before it and no names.
     for (size_t size = 5; size < chunk.size() - 13; ++size) {
-        const auto cut = librarian::readLibrarianChunk(Bytes(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(size)));
+        const auto cut =
+            librarian::readLibrarianChunk(Bytes(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(size)));
         ASSERT_TRUE(cut.accepted) << size;
         ASSERT_LT(cut.slotCount, 16) << size;
         EXPECT_FALSE(cut.hasInputPortName);

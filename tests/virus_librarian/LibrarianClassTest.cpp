@@ -7,8 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "tests/support/VirusTestData.h"
 #include "plugins/virus_librarian/KivoVirus.h"
+#include "tests/support/VirusTestData.h"
 #include "virus/MidiPort.h"
 
 namespace librarian_test {
@@ -78,7 +78,8 @@ public:
 
 Bytes dump(uint8_t part)
 {
-    return virus_test::singleDump(static_cast<uint8_t>(0x30 + part), virus_test::kDumpSize, virus_test::filledWith(0x22));
+    return virus_test::singleDump(static_cast<uint8_t>(0x30 + part), virus_test::kDumpSize,
+                                  virus_test::filledWith(0x22));
 }
 
 Bytes restoreChunk()

@@ -38,8 +38,7 @@ struct WindowProbe {
     }
 };
 
-class LibrarianThreads : public LibrarianModule {
-};
+class LibrarianThreads : public LibrarianModule {};
 
 TEST_F(LibrarianThreads, AReceivedDumpRefreshesRegisteredWindowsOnTheMessageThread)
 {

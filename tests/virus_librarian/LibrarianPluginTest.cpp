@@ -40,8 +40,7 @@ const virus::MemoryMidiBus::ClientInfo* findClient(const std::vector<virus::Memo
     return nullptr;
 }
 
-class Librarian : public LibrarianModule {
-};
+class Librarian : public LibrarianModule {};
 
 // ---- the record and the empty audio path ------------------------------------------------------
 
@@ -71,8 +70,8 @@ TEST_F(Librarian, RecordAnswersAndSilentProcessing)
     bus->clearSentMessages(outPort);
     fx->fillInput(0.5f);
     fx->fillOutput(0.25f);
-    fx->sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::pitchBend(10, 0, 0, 64),
-                    testhost::noteOff(20, 0, 60, 0)});
+    fx->sendEvents(
+        {testhost::noteOn(0, 0, 60, 100), testhost::pitchBend(10, 0, 0, 64), testhost::noteOff(20, 0, 60, 0)});
     fx->process(64);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
@@ -168,7 +167,7 @@ TEST_F(Librarian, DownloadSendsTheRequestOrAlertsWhenSendingThrows)
     for (uint8_t slot : {0, 3, 15})
         EXPECT_TRUE(api->download(e, slot));
     EXPECT_EQ(sent(), (std::vector<std::vector<unsigned char>>{toMessage(dumpRequest(0)), toMessage(dumpRequest(3)),
-                                                                toMessage(dumpRequest(15))}));
+                                                               toMessage(dumpRequest(15))}));
     EXPECT_TRUE(alerts.all().empty());
 
     bus->setFailure(Operation::Send, 1);
@@ -356,7 +355,8 @@ TEST_F(Librarian, EverySetterCallReopensBothPortsAndResendsSequencerMode)
     bus->clearSentMessages(outPort);
     api->setInputPortName(e, kInName);  // unchanged name
     api->setOutputPortName(e, kOutName);
-    EXPECT_EQ(sent(), (std::vector<std::vector<unsigned char>>{toMessage(sequencerMode()), toMessage(sequencerMode())}));
+    EXPECT_EQ(sent(),
+              (std::vector<std::vector<unsigned char>>{toMessage(sequencerMode()), toMessage(sequencerMode())}));
     EXPECT_TRUE(api->isInputPortOpen(e));
 
     // A port that vanished is closed by the next reopening; one that came back is opened again.
@@ -380,11 +380,15 @@ TEST_F(Librarian, ReopenFailuresRaiseTheirAlertTextsInOrder)
     const AlertCase cases[] = {
         {"input fails", {Operation::OpenInput}, {kInputLines, kInputLines}, true},
         {"output fails", {Operation::OpenOutput}, {kOutputLines}, false},
-        {"input and output fail", {Operation::OpenInput, Operation::OpenOutput},
-         {kInputLines, kInputLines + kOutputLines}, false},
+        {"input and output fail",
+         {Operation::OpenInput, Operation::OpenOutput},
+         {kInputLines, kInputLines + kOutputLines},
+         false},
         {"sequencer mode fails", {Operation::Send}, {kSequencerLines}, true},
-        {"input and sequencer mode fail", {Operation::OpenInput, Operation::Send},
-         {kInputLines, kInputLines + kSequencerLines}, true},
+        {"input and sequencer mode fail",
+         {Operation::OpenInput, Operation::Send},
+         {kInputLines, kInputLines + kSequencerLines},
+         true},
     };
     for (const AlertCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -465,7 +469,7 @@ TEST_F(Librarian, ChunkRoundTripIntoASecondInstanceRestoresDumpsNamesAndResendsA
     // Sequencer mode twice (reopening, then the restore itself), then the two slots with bytes.
     Bytes nineOut = full.sysex;
     EXPECT_EQ(sent(), (std::vector<std::vector<unsigned char>>{toMessage(sequencerMode()), toMessage(sequencerMode()),
-                                                                toMessage(shortOne.sysex), toMessage(nineOut)}));
+                                                               toMessage(shortOne.sysex), toMessage(nineOut)}));
 }
 
 TEST_F(Librarian, RestoreOfSixteenDumpsSendsSequencerModeTwiceThenEachSlotToItsPart)
@@ -473,8 +477,8 @@ TEST_F(Librarian, RestoreOfSixteenDumpsSendsSequencerModeTwiceThenEachSlotToItsP
     auto fx = makeInstance();
     std::vector<Bytes> dumps;
     for (int i = 0; i < 16; ++i)
-        dumps.push_back(makeDump(static_cast<uint8_t>(0x40 + i), 524, "S" + std::to_string(i),
-                                 static_cast<uint8_t>(i)));
+        dumps.push_back(
+            makeDump(static_cast<uint8_t>(0x40 + i), 524, "S" + std::to_string(i), static_cast<uint8_t>(i)));
     fx->setChunk(buildChunk(2, dumps, kInName, kOutName));
     const auto out = sent();
     ASSERT_EQ(out.size(), 18u);
@@ -531,7 +535,8 @@ TEST_F(LibrarianRestore, MalformedChunksChangeNothingAndSendNothing)
         const char* label;
         Bytes chunk;
     };
-    std::vector<Case> cases = {{"size 0", {}}, {"size 4", Bytes(good.begin(), good.begin() + 4)},
+    std::vector<Case> cases = {{"size 0", {}},
+                               {"size 4", Bytes(good.begin(), good.begin() + 4)},
                                {"size 8", Bytes(good.begin(), good.begin() + 8)}};
     for (uint8_t version : {0, 3, 0xFF}) {
         Bytes c = good;
@@ -571,8 +576,10 @@ TEST_F(LibrarianRestore, LengthRunningPastTheEndInsideTheSlotsStopsThereWithoutR
         cases.push_back({"slot 3 length", c, 3});
     }
     const size_t slot7 = 5 + 7 * (4 + 524);
-    cases.push_back({"cut inside slot 7's bytes", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(slot7 + 4 + 200)), 7});
-    cases.push_back({"cut inside slot 7's length", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(slot7 + 2)), 7});
+    cases.push_back({"cut inside slot 7's bytes",
+                     Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(slot7 + 4 + 200)), 7});
+    cases.push_back(
+        {"cut inside slot 7's length", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(slot7 + 2)), 7});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -6,8 +6,8 @@
 
 #include "framework/PluginWrapper.h"
 #include "plugins/virus_librarian/KivoVirus.h"
-#include "virus/tools/ErrorAlert.h"
 #include "plugins/virus_librarian/LibrarianWindow.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/host/TestHost.h"
-#include "tests/virus_librarian/LibrarianTestApi.h"
 #include "tests/support/MemoryMidiBus.h"
+#include "tests/virus_librarian/LibrarianTestApi.h"
 
 namespace librarian_test {
 

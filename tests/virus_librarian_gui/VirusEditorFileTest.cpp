@@ -36,8 +36,8 @@ TEST_F(FileTest, ExportWritesAMidiFileOnlyForALowerCaseMidExtension)
         const char* name;
         bool midiFile;
     };
-    const Case cases[] = {{"x.mid", true}, {"x.MID", false}, {"x.Mid", false}, {"x.viruspatch", false},
-                          {"x", false}, {"x.mid.txt", false}, {"a.b.mid", true}};
+    const Case cases[] = {{"x.mid", true}, {"x.MID", false},     {"x.Mid", false}, {"x.viruspatch", false},
+                          {"x", false},    {"x.mid.txt", false}, {"a.b.mid", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const juce::File file = folder.getChildFile(c.name);

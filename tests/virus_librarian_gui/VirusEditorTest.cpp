@@ -31,8 +31,10 @@ TEST_F(WindowTest, LayoutIdsAndTextsOfEveryRowAndControl)
         const char* name;
         const char* text;
     };
-    const Column columns[] = {
-        {1201, 110, "yo", "Recv"}, {1101, 170, "yo2", "Send"}, {1301, 230, "yo2", "Export"}, {1401, 290, "yo2", "Import"}};
+    const Column columns[] = {{1201, 110, "yo", "Recv"},
+                              {1101, 170, "yo2", "Send"},
+                              {1301, 230, "yo2", "Export"},
+                              {1401, 290, "yo2", "Import"}};
     // Children back to front: per row the name field and its four buttons, then the labels,
     // selectors and title.
     const auto& children = window->getChildren();
@@ -381,7 +383,8 @@ TEST_F(WindowTest, AWindowWhosePortListCannotBeMadeIsNotMadeAndNotRegistered)
 {
     addPorts();
     openPluginPorts();
-    for (auto operation : {virus::MemoryMidiBus::Operation::CreateInput, virus::MemoryMidiBus::Operation::CreateOutput}) {
+    for (auto operation :
+         {virus::MemoryMidiBus::Operation::CreateInput, virus::MemoryMidiBus::Operation::CreateOutput}) {
         bus.setFailure(operation, 1);
         EXPECT_THROW(VirusEditor(plugin.get(), dialogs), RtMidiError);
     }
@@ -399,10 +402,12 @@ TEST_F(WindowTest, ADeletedWindowIsNotRefreshedByADumpPostedBeforeItWent)
     paintWindow();
     drainMessages();
     // The dump is filed and its refresh posted, but the window goes before the message runs.
-    ASSERT_EQ(bus.inject(inPort, [] {
-        const Bytes d = makeDump(1, 524, "Late");
-        return std::vector<unsigned char>(d.begin(), d.end());
-    }()), 1);
+    ASSERT_EQ(bus.inject(inPort,
+                         [] {
+                             const Bytes d = makeDump(1, 524, "Late");
+                             return std::vector<unsigned char>(d.begin(), d.end());
+                         }()),
+              1);
     ASSERT_TRUE(bus.waitUntilDelivered(3000));
     window.reset();
     drainMessages();

@@ -60,8 +60,8 @@ void WindowTest::SetUp()
     // Named by process and test: ctest runs the tests of this binary in parallel processes.
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getChildFile("kivo-librarian-gui-" + juce::String(static_cast<int>(getpid())) + "-"
-                               + info->test_suite_name() + "-" + info->name());
+                 .getChildFile("kivo-librarian-gui-" + juce::String(static_cast<int>(getpid())) + "-" +
+                               info->test_suite_name() + "-" + info->name());
     folder.deleteRecursively();
     ASSERT_TRUE(folder.createDirectory().wasOk());
     plugin = std::make_unique<KivoVirus>();

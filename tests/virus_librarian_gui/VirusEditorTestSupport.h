@@ -14,9 +14,9 @@
 #include "framework/juce/JuceHeader.h"
 #include "plugins/virus_librarian/KivoVirus.h"
 #include "plugins/virus_librarian/gui/VirusEditor.h"
+#include "tests/support/MemoryMidiBus.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/VirusTestData.h"
-#include "tests/support/MemoryMidiBus.h"
 
 namespace librarian_gui_test {
 

@@ -19,11 +19,11 @@
 namespace librarian_gui_test {
 namespace {
 
+using testhost::x11::captureWindow;
 using testhost::x11::EditorSession;
 using testhost::x11::HostWindow;
 using testhost::x11::Rect;
 using testhost::x11::Rgb;
-using testhost::x11::captureWindow;
 using testhost::x11::samePixels;
 using testhost::x11::topLevelWindowsTitled;
 using testhost::x11::waitUntil;
@@ -204,7 +204,8 @@ TEST_F(LibrarianEditorTest, ClickingRecvWithTheMouseSendsTheDumpRequest)
     // the synthesizer into sequencer mode again.
     ASSERT_TRUE(bus->waitForSentMessages(outPort, 2, 5000));
     // Both ports open: Recv and Send look like Export now.
-    ASSERT_TRUE(waitUntil([&] { return buttonFace(editor.window(), kRecvX, 4) == buttonFace(editor.window(), kExportX, 4); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return buttonFace(editor.window(), kRecvX, 4) == buttonFace(editor.window(), kExportX, 4); }));
     EXPECT_EQ(buttonFace(editor.window(), kSendX, 4), buttonFace(editor.window(), kExportX, 4));
     bus->clearSentMessages(outPort);
 
@@ -227,7 +228,8 @@ TEST_F(LibrarianEditorTest, ExportOpensJucesOwnDialogWhichClosesWithTheEditor)
     ASSERT_NE(dialog, 0u) << "no dialog titled \"Export patch\"";
     const testhost::x11::Image dialogImage = captureWindow(dialog);
     const int width = dialogImage.width(), height = dialogImage.height();
-    EXPECT_GT(dialogImage.count(Rgb{0xb8, 0xb8, 0xb8}), width * height / 10) << "the dialog's background is not 0xb8b8b8";
+    EXPECT_GT(dialogImage.count(Rgb{0xb8, 0xb8, 0xb8}), width * height / 10)
+        << "the dialog's background is not 0xb8b8b8";
     EXPECT_EQ(height, 500) << "JUCE's default dialog height";
     dialogImage.savePng(testhost::x11::screenshotPath("KivoVirus-export-dialog"));
 
@@ -249,7 +251,8 @@ TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
     const Bytes chunk = virus_test::librarianChunk16(slots, "", "");
     instance->setChunk(chunk);
 
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-librarian-x11-" + std::to_string(getpid());
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/kivo-librarian-x11-" + std::to_string(getpid());
     const std::string path = folder + "/x.mid";
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(std::filesystem::create_directories(folder));

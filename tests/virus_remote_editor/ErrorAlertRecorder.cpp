@@ -37,8 +37,7 @@ public:
     bool waitForDelivered(size_t count, int timeoutMs) override
     {
         std::unique_lock<std::mutex> guard(mutex);
-        return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                [&] { return alerts.size() >= count; });
+        return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return alerts.size() >= count; });
     }
 
 private:

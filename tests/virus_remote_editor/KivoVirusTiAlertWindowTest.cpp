@@ -80,9 +80,9 @@ TEST(VirusRemoteEditorAlertWindow, PortFailureShowsOneErrorWindowWithoutWaiting)
 
     auto fx = library->instantiate();
     ASSERT_TRUE(fx);
-    const std::vector<uint8_t> chunk = {'V', 'i', 'r', 'u', 's', ' ', 'T', 'I', ' ', 'I', 'n', 0,
-                                        'V', 'i', 'r', 'u', 's', ' ', 'T', 'I', ' ', 'O', 'u', 't', 0,
-                                        0, 0, 0, 0, 0, 0, 0, 0, 0x94, 0x1B, 0x2F, 0x6D};
+    const std::vector<uint8_t> chunk = {'V', 'i', 'r', 'u', 's', ' ', 'T', 'I',  ' ',  'I',  'n', 0, 'V',
+                                        'i', 'r', 'u', 's', ' ', 'T', 'I', ' ',  'O',  'u',  't', 0, 0,
+                                        0,   0,   0,   0,   0,   0,   0,   0x94, 0x1B, 0x2F, 0x6D};
     EXPECT_TRUE(viewableTopLevels(display).empty());
     fx->setChunk(chunk);  // both ports open: no alert
     testhost::x11::waitUntil([] { return false; }, 300);
@@ -93,10 +93,12 @@ TEST(VirusRemoteEditorAlertWindow, PortFailureShowsOneErrorWindowWithoutWaiting)
     EXPECT_EQ(fx->setChunk(chunk), 1);
 
     std::vector<Window> shown;
-    EXPECT_TRUE(testhost::x11::waitUntil([&] {
-        shown = viewableTopLevels(display);
-        return !shown.empty();
-    }, 10000));
+    EXPECT_TRUE(testhost::x11::waitUntil(
+        [&] {
+            shown = viewableTopLevels(display);
+            return !shown.empty();
+        },
+        10000));
     ASSERT_EQ(shown.size(), 1u) << "one alert for both failures";
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display, shown[0], &attributes));

@@ -32,9 +32,8 @@ TEST_F(ChunkTest, TheTwentySevenByteExampleIsWrittenBackByteForByte)
     auto fx = newInstance();
     ASSERT_TRUE(fx);
     const Bytes dump = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00, 0x02, 0x05, 0xF7};
-    const Bytes expected = {0x41, 0x00, 0x42, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00,
-                            0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x10, 0x00, 0x02, 0x05, 0xF7,
-                            0x94, 0x1B, 0x2F, 0x6D};
+    const Bytes expected = {0x41, 0x00, 0x42, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0xF0, 0x00,
+                            0x20, 0x33, 0x01, 0x10, 0x10, 0x00, 0x02, 0x05, 0xF7, 0x94, 0x1B, 0x2F, 0x6D};
     EXPECT_EQ(fx->setChunk(expected), 1);
     EXPECT_EQ(fx->getChunk(), expected);
 }
@@ -96,8 +95,8 @@ TEST_F(ChunkTest, EveryTruncationAppliesTheCompleteFieldsThenReopensAndResends)
     const Bytes baseline = stateChunk("nowhere", kOutName, 1, oldDump);
     const std::string in = kInName, out = "Other Out";
     const Bytes full = stateChunk(in, out, 5, newDump);
-    const size_t inEnd = in.size() + 1;               // input name and its 0 read
-    const size_t outEnd = inEnd + out.size() + 1;     // output name and its 0 read
+    const size_t inEnd = in.size() + 1;            // input name and its 0 read
+    const size_t outEnd = inEnd + out.size() + 1;  // output name and its 0 read
     const size_t partEnd = outEnd + 4;
     const size_t dumpEnd = partEnd + 4 + newDump.size();
     ASSERT_EQ(full.size(), dumpEnd + 4);
@@ -154,13 +153,19 @@ TEST_F(ChunkTest, MalformedFieldsAreAppliedAsFarAsTheyGo)
     thousand[hugeLength.size() - 12] = 0x00;
     thousand[hugeLength.size() - 11] = 0x00;
     const Case cases[] = {
-        {"wrong end marker accepted", stateChunk("c", "d", 2, makeDump(9, 7), 0), stateChunk("c", "d", 2, makeDump(9, 7))},
+        {"wrong end marker accepted", stateChunk("c", "d", 2, makeDump(9, 7), 0),
+         stateChunk("c", "d", 2, makeDump(9, 7))},
         {"part 0x13 keeps its low four bits", stateChunk("c", "d", 0x13, {}), stateChunk("c", "d", 3, dump)},
         {"negative part", stateChunk("c", "d", -1, {}), stateChunk("c", "d", 15, dump)},
         {"length 0 keeps the patch", stateChunk("c", "d", 4, {}), stateChunk("c", "d", 4, dump)},
         {"length beyond the end: old patch", thousand, stateChunk("c", "d", 2, dump)},
         {"huge length: nothing allocated", hugeLength, stateChunk("c", "d", 2, dump)},
-        {"bytes after the marker ignored", [] { Bytes b = stateChunk("c", "d", 2, {}); b.push_back(0x99); return b; }(),
+        {"bytes after the marker ignored",
+         [] {
+             Bytes b = stateChunk("c", "d", 2, {});
+             b.push_back(0x99);
+             return b;
+         }(),
          stateChunk("c", "d", 2, dump)},
         {"empty chunk changes nothing", {}, baseline},
     };

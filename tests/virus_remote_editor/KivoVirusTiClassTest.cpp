@@ -165,9 +165,17 @@ TEST(RemoteEditorSevenBit, ConversionRoundsAndClamps)
     const struct {
         float value;
         int expected;
-    } cases[] = {{0.0f, 0}, {0.5f, 64}, {1.0f, 127}, {1.5f, 127}, {-0.5f, 0}, {0.003f, 0}, {0.004f, 1},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 127},
-                 {-std::numeric_limits<float>::infinity(), 0}, {1e30f, 127}};
+    } cases[] = {{0.0f, 0},
+                 {0.5f, 64},
+                 {1.0f, 127},
+                 {1.5f, 127},
+                 {-0.5f, 0},
+                 {0.003f, 0},
+                 {0.004f, 1},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {std::numeric_limits<float>::infinity(), 127},
+                 {-std::numeric_limits<float>::infinity(), 0},
+                 {1e30f, 127}};
     for (const auto& c : cases)
         EXPECT_EQ(KivoVirusTi::toSevenBit(c.value), c.expected) << c.value;
     for (int r = 0; r <= 127; ++r)

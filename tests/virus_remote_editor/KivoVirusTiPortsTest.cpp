@@ -7,16 +7,15 @@ namespace {
 
 using PortsTest = RemoteEditorModule;
 
-const char* const kInputFailure =
-    "KivoVirusTi: Could not open MIDI input device. Patch receiving will be disabled.\n"
-    "Error: MidiInAlsa::openPort: ALSA error making port connection.\n";
+const char* const kInputFailure = "KivoVirusTi: Could not open MIDI input device. Patch receiving will be disabled.\n"
+                                  "Error: MidiInAlsa::openPort: ALSA error making port connection.\n";
 const char* const kOutputFailure =
     "KivoVirusTi: Could not open MIDI output device. All communication with the Virus will be disabled.\n"
     "Error: MidiOutAlsa::openPort: ALSA error making port connection.\n";
 
 TEST_F(PortsTest, PortsAreFoundByExactNameFirstOfEqualNamesAndPerDirection)
 {
-    const int secondIn = bus->addInputPort(kInName);      // same name, later: never chosen
+    const int secondIn = bus->addInputPort(kInName);       // same name, later: never chosen
     const int spaced = bus->addInputPort("Virus TI In ");  // differs by a trailing blank
     const int upper = bus->addOutputPort("VIRUS TI OUT");
     auto fx = newInstance();

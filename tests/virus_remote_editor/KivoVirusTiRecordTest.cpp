@@ -39,14 +39,9 @@ TEST_F(RecordTest, ParameterNamesComeFromTheTableCutTo15Characters)
         int index;
         const char* name;
     } cases[] = {
-        {0, "portamento"},
-        {8, "osc2_pulse_witdh"},   // 16 characters: the 15 that reach the host
-        {24, "filter1_cutoff"},
-        {94, "arp_type"},
-        {137, "vel_map_filter1_env_amount"},
-        {190, "name0"},
-        {203, "reverb_mode"},
-        {239, "dist_tone"},
+        {0, "portamento"},      {8, "osc2_pulse_witdh"},  // 16 characters: the 15 that reach the host
+        {24, "filter1_cutoff"}, {94, "arp_type"},        {137, "vel_map_filter1_env_amount"},
+        {190, "name0"},         {203, "reverb_mode"},    {239, "dist_tone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);

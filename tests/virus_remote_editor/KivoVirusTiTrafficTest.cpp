@@ -171,13 +171,10 @@ TEST_F(TrafficTest, NotesAndPitchBendReachTheSelectedPartUnchanged)
     ASSERT_TRUE(fx);
     connect(*fx, 4);
     fx->sendEvents({
-        testhost::noteOn(0, 9, 60, 100),
-        testhost::noteOff(1, 9, 60, 64),
+        testhost::noteOn(0, 9, 60, 100), testhost::noteOff(1, 9, 60, 64),
         testhost::noteOn(2, 0, 0x7F, 0),  // velocity 0: a note-off
-        testhost::pitchBend(3, 0, 0x00, 0x40),
-        testhost::pitchBend(4, 0, 0x00, 0x00),
-        testhost::pitchBend(5, 0, 0x7F, 0x7F),
-        testhost::pitchBend(6, 11, 0x15, 0x33),
+        testhost::pitchBend(3, 0, 0x00, 0x40), testhost::pitchBend(4, 0, 0x00, 0x00),
+        testhost::pitchBend(5, 0, 0x7F, 0x7F), testhost::pitchBend(6, 11, 0x15, 0x33),
         testhost::controller(7, 0, 7, 100),  // the framework drops it
     });
     fx->process(64);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/host/TestHost.h"
-#include "tests/virus_remote_editor/TestAlertLog.h"
 #include "tests/support/MemoryMidiBus.h"
+#include "tests/virus_remote_editor/TestAlertLog.h"
 
 namespace remote_editor_test {
 

@@ -13,7 +13,8 @@ namespace remote_gui_test {
 
 Bytes makeDump(uint8_t part, size_t size, const std::string& name)
 {
-    return virus_test::singleDump(part, size, [](size_t i) { return static_cast<uint8_t>((i * 7) & 0x7F); }, name);
+    return virus_test::singleDump(
+        part, size, [](size_t i) { return static_cast<uint8_t>((i * 7) & 0x7F); }, name);
 }
 
 Bytes readFile(const std::string& path)
@@ -148,8 +149,8 @@ void EditorTest::SetUp()
     alerts = kivoVirusTiTestAlerts();
     alerts->clear();
     plugin = std::make_unique<KivoVirusTi>(&host);
-    scratch = std::filesystem::temp_directory_path().string() + "/kivo-remote-gui-" + std::to_string(::getpid()) + "-"
-              + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    scratch = std::filesystem::temp_directory_path().string() + "/kivo-remote-gui-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     juce::File(scratch).deleteRecursively();
     juce::File(scratch).createDirectory();
 }

@@ -18,10 +18,10 @@
 #include "framework/juce/JuceHeader.h"
 #include "plugins/virus_remote_editor/KivoVirusTi.h"
 #include "plugins/virus_remote_editor/gui/KivoVirusTiEditor.h"
+#include "tests/support/MemoryMidiBus.h"
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/VirusTestData.h"
 #include "tests/virus_remote_editor/TestAlertLog.h"
-#include "tests/support/MemoryMidiBus.h"
 
 namespace remote_gui_test {
 

@@ -4,8 +4,8 @@
 #include "tests/virus_remote_editor_gui/EditorTestSupport.h"
 
 #include "tests/support/PortNameCases.h"
-#include "virus/tools/ToolFileDialog.h"
 #include "tests/virus_remote_editor_gui/AllocationCount.h"
+#include "virus/tools/ToolFileDialog.h"
 
 namespace remote_gui_test {
 namespace {
@@ -181,8 +181,8 @@ TEST_F(EditorTest, ChoosingAPartChangesWhereTheNextMessageGoesAndSendsNothing)
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(controls().partBox()->getText(), "Part 05");
 
-    plugin->setParameter(24, 1.0f);   // filter1_cutoff, page A offset 40
-    plugin->setParameter(94, 1.0f);   // arp_type, page B offset 1
+    plugin->setParameter(24, 1.0f);  // filter1_cutoff, page A offset 40
+    plugin->setParameter(94, 1.0f);  // arp_type, page B offset 1
     EXPECT_EQ(sent(), (std::vector<Message>{{0xB4, 0x28, 0x7F},
                                             {0xF0, 0x00, 0x20, 0x33, 0x01, 0x10, 0x71, 0x04, 0x01, 0x7F, 0xF7}}));
     clearSent();

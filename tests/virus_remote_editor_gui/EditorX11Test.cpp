@@ -58,8 +58,8 @@ Bytes portChunk()
 // A full single dump for part 0 named `name`, its parameter bytes sweeping 0..127.
 Message dump(const std::string& name)
 {
-    return virus_test::singleDump(0, virus_test::kDumpSize, [](size_t i) { return static_cast<uint8_t>((i * 37) % 128); },
-                                  name, ' ');
+    return virus_test::singleDump(
+        0, virus_test::kDumpSize, [](size_t i) { return static_cast<uint8_t>((i * 37) % 128); }, name, ' ');
 }
 
 int countNear(const HostWindow& window, Rect area, Rgb colour, int tolerance)
@@ -216,8 +216,9 @@ TEST_F(RemoteEditorWindowTest, ADumpFromTheSynthMovesTheKnobsAndShowsItsName)
     ASSERT_TRUE(bus->waitUntilDelivered(5000));
     // Parameter 0 (dump byte 14) is 14 * 37 % 128 = 6: the line stays in the lower left; parameter
     // 2 (byte 26, 66): just past the top.
-    EXPECT_TRUE(waitUntil([&] { return window.capture(nameField).count(Rgb{0, 0, 0}, 90) > 20; }))
-        << "the name never showed";
+    EXPECT_TRUE(waitUntil([&] {
+        return window.capture(nameField).count(Rgb{0, 0, 0}, 90) > 20;
+    })) << "the name never showed";
     const Rect knob2 = knobArea(2);
     EXPECT_TRUE(window.waitForPixel(knob2.x + 7, knob2.y + 2, kWhite, 60)) << window.pixel(knob2.x + 7, knob2.y + 2);
     EXPECT_EQ(instance->hostCallCount(0), 240) << "every value of the dump told to the host";
@@ -229,7 +230,8 @@ TEST_F(RemoteEditorWindowTest, ADumpFromTheSynthMovesTheKnobsAndShowsItsName)
 TEST_F(RemoteEditorWindowTest, ImportGoesThroughJucesOwnDialogAndTheNameShows)
 {
     restorePorts();
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-remote-x11-" + std::to_string(::getpid());
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/kivo-remote-x11-" + std::to_string(::getpid());
     const std::string path = folder + "/lead.viruspatch";
     ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
     writeBytes(path, dump("From File"));
@@ -244,8 +246,9 @@ TEST_F(RemoteEditorWindowTest, ImportGoesThroughJucesOwnDialogAndTheNameShows)
     confirmInDialog(dialog, path);
 
     EXPECT_TRUE(waitUntil([] { return topLevelWindowsTitled(kDialogTitle).empty(); }));
-    EXPECT_TRUE(waitUntil([&] { return editor.window().capture(nameField).count(Rgb{0, 0, 0}, 90) > 20; }))
-        << "the imported name never showed";
+    EXPECT_TRUE(waitUntil([&] {
+        return editor.window().capture(nameField).count(Rgb{0, 0, 0}, 90) > 20;
+    })) << "the imported name never showed";
     // Imported only: nothing sent, no parameter changed, the host not told.
     EXPECT_TRUE(bus->sentMessages(outPort).empty());
     EXPECT_EQ(instance->hostCallCount(0), 0);

@@ -46,8 +46,8 @@ TEST_F(EditorTest, KnobsAndLabelsStandInRowsOfFour)
     const struct {
         int parameter;
         int x, y;
-    } cases[] = {{0, 10, 10},   {3, 298, 10},  {4, 10, 36},   {63, 298, 400},
-                 {64, 10, 10},  {150, 202, 140}, {191, 298, 400}, {192, 10, 10}, {239, 298, 296}};
+    } cases[] = {{0, 10, 10},     {3, 298, 10},    {4, 10, 36},   {63, 298, 400}, {64, 10, 10},
+                 {150, 202, 140}, {191, 298, 400}, {192, 10, 10}, {239, 298, 296}};
     for (const auto& k : cases) {
         SCOPED_TRACE("parameter " + std::to_string(k.parameter));
         auto* knob = knobOf(*editor, k.parameter);
@@ -103,7 +103,7 @@ TEST_F(EditorTest, DraggingAKnobSetsTheParameterSendsItAndAutomatesTheHost)
 {
     openPorts();
     makeEditor();
-    runLoopFor(150);  // a tick: every knob shows its parameter's 0.0
+    runLoopFor(150);                   // a tick: every knob shows its parameter's 0.0
     auto* knob = knobOf(*editor, 24);  // filter1_cutoff, page A offset 40
     ASSERT_NE(knob, nullptr);
     ASSERT_EQ(knob->getValue(), 0.0f);
@@ -143,7 +143,7 @@ TEST_F(EditorTest, TheTimerMovesEveryKnobThatIsNotHeld)
 
     MouseScript mouse(*held);
     mouse.press(kKnobCentre);
-    plugin->setParameter(6, 1.0f);   // from the host
+    plugin->setParameter(6, 1.0f);  // from the host
     plugin->setParameter(200, 0.75f);
     runLoopFor(250);
     EXPECT_EQ(held->getValue(), 0.0f) << "a knob held with the mouse does not move";

@@ -6,8 +6,8 @@ namespace {
 
 int browserFlags(const FileRequest& request)
 {
-    return (request.saveMode ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
-           | juce::FileBrowserComponent::canSelectFiles;
+    return (request.saveMode ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode) |
+           juce::FileBrowserComponent::canSelectFiles;
 }
 
 }  // namespace
@@ -16,8 +16,7 @@ ToolFileDialog::ToolFileDialog(const FileDialogStyle& style, const FileRequest& 
     // Directory pattern "*": JUCE's WildcardFileFilter matches directories against their own
     // pattern list, and an empty list would hide every folder from the browser (no way to leave
     // the start folder).
-    : filter(request.pattern, "*", juce::String()),
-      browser(browserFlags(request), style.start, &filter, nullptr),
+    : filter(request.pattern, "*", juce::String()), browser(browserFlags(request), style.start, &filter, nullptr),
       dialog(style.title, style.instructions, browser, style.warnAboutOverwriting,
              style.background.isTransparent() ? browser.findColour(juce::AlertWindow::backgroundColourId)
                                               : style.background,

@@ -22,32 +22,40 @@ constexpr float kSilenceThreshold = 1e-10f;
 
 }  // namespace
 
-Crusher::Crusher() {
+Crusher::Crusher()
+{
     for (int i = 0; i < kCrusherParameterCount; ++i)
         values[i].store(crusherDefaultValues[i], std::memory_order_relaxed);
 }
 
-void Crusher::setValue(int index, float realValue) {
-    if (index < 0 || index >= kCrusherParameterCount) return;
+void Crusher::setValue(int index, float realValue)
+{
+    if (index < 0 || index >= kCrusherParameterCount)
+        return;
     values[index].store(realValue, std::memory_order_relaxed);
     dirty.store(true, std::memory_order_release);
 }
 
-float Crusher::value(int index) const {
-    if (index < 0 || index >= kCrusherParameterCount) return 0.0f;
+float Crusher::value(int index) const
+{
+    if (index < 0 || index >= kCrusherParameterCount)
+        return 0.0f;
     return values[index].load(std::memory_order_relaxed);
 }
 
-bool Crusher::setSampleRate(float sampleRate) {
-    const bool usable = std::isfinite(sampleRate) && sampleRate > 0.0f &&
-                        std::isfinite(kMaxCutoffHz * 0.647f / sampleRate);
-    if (!usable) return false;
+bool Crusher::setSampleRate(float sampleRate)
+{
+    const bool usable =
+        std::isfinite(sampleRate) && sampleRate > 0.0f && std::isfinite(kMaxCutoffHz * 0.647f / sampleRate);
+    if (!usable)
+        return false;
     rate.store(sampleRate, std::memory_order_relaxed);
     dirty.store(true, std::memory_order_release);
     return true;
 }
 
-void Crusher::updateCoefficients() {
+void Crusher::updateCoefficients()
+{
     float current[kCrusherParameterCount];
     for (int i = 0; i < kCrusherParameterCount; ++i)
         current[i] = values[i].load(std::memory_order_relaxed);
@@ -62,7 +70,8 @@ void Crusher::updateCoefficients() {
     smoothingResponse.prepare(coeffs.pole, coeffs.gain);
 }
 
-float Crusher::shapeAndClip(int32_t m) const {
+float Crusher::shapeAndClip(int32_t m) const
+{
     const CrusherCoefficients& c = coeffs;
     const float v = static_cast<float>(m) * c.stepSize;
     float y;
@@ -73,20 +82,24 @@ float Crusher::shapeAndClip(int32_t m) const {
     return (y < -c.clipLevel) ? -c.clipLevel : std::min(y, c.clipLevel);
 }
 
-float Crusher::heldFor(float inputSum) {
+float Crusher::heldFor(float inputSum)
+{
     // Quantise: truncation toward zero. NaN, infinities and huge sums saturate instead of being
     // undefined, so the clipper bounds them like any loud input.
     const float scaled = inputSum * coeffs.prescale;
     const int32_t m = (scaled > -2147483648.0f && scaled < 2147483648.0f)
                           ? static_cast<int32_t>(scaled)
                           : saturatingTruncateToInt32(static_cast<double>(scaled));
-    if (m < -shapeCacheReach || m > shapeCacheReach) return shapeAndClip(m);
+    if (m < -shapeCacheReach || m > shapeCacheReach)
+        return shapeAndClip(m);
     float& slot = shapeCache[m + kShapeCacheHalf];
-    if (std::isnan(slot)) slot = shapeAndClip(m);
+    if (std::isnan(slot))
+        slot = shapeAndClip(m);
     return slot;
 }
 
-void Crusher::takeSamples(const float* in0, const float* in1, float* gainHeld, int frames) {
+void Crusher::takeSamples(const float* in0, const float* in1, float* gainHeld, int frames)
+{
     const int32_t holdLength = coeffs.holdLength;
     const float gain = coeffs.gain;
     float held = state[kHeldSample];
@@ -115,7 +128,8 @@ void Crusher::takeSamples(const float* in0, const float* in1, float* gainHeld, i
     counter = count;
 }
 
-float Crusher::takeEveryFrame(const float* in0, const float* in1, float* gainHeld, int frames, float held) {
+float Crusher::takeEveryFrame(const float* in0, const float* in1, float* gainHeld, int frames, float held)
+{
     const __m128 prescale = _mm_set1_ps(coeffs.prescale);
     const __m128 gain = _mm_set1_ps(coeffs.gain);
     const __m128 lowest = _mm_set1_ps(-2147483648.0f);
@@ -138,8 +152,9 @@ float Crusher::takeEveryFrame(const float* in0, const float* in1, float* gainHel
             const int64_t low = _mm_cvtsi128_si64(m);
             const int64_t high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(m, m));
             const float* cache = shapeCache + kShapeCacheHalf;
-            const __m128 values = _mm_setr_ps(cache[static_cast<int32_t>(low)], cache[static_cast<int32_t>(low >> 32)],
-                                              cache[static_cast<int32_t>(high)], cache[static_cast<int32_t>(high >> 32)]);
+            const __m128 values =
+                _mm_setr_ps(cache[static_cast<int32_t>(low)], cache[static_cast<int32_t>(low >> 32)],
+                            cache[static_cast<int32_t>(high)], cache[static_cast<int32_t>(high >> 32)]);
             if (_mm_movemask_ps(_mm_cmpunord_ps(values, values)) == 0) {
                 _mm_storeu_ps(gainHeld + i, _mm_mul_ps(gain, values));
                 held = _mm_cvtss_f32(_mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)));
@@ -158,8 +173,10 @@ float Crusher::takeEveryFrame(const float* in0, const float* in1, float* gainHel
     return held;
 }
 
-void Crusher::process(const float* in0, const float* in1, float* out0, float* out1, long n) {
-    if (dirty.exchange(false, std::memory_order_acquire)) updateCoefficients();
+void Crusher::process(const float* in0, const float* in1, float* out0, float* out1, long n)
+{
+    if (dirty.exchange(false, std::memory_order_acquire))
+        updateCoefficients();
 
     float gainHeld[kChunk];
     for (long done = 0; done < n; done += kChunk) {
@@ -171,7 +188,8 @@ void Crusher::process(const float* in0, const float* in1, float* out0, float* ou
                             smoothingResponse);
     }
 
-    if (std::fabs(state[1]) < kSilenceThreshold) std::fill(state, state + kStateSize, 0.0f);
+    if (std::fabs(state[1]) < kSilenceThreshold)
+        std::fill(state, state + kStateSize, 0.0f);
 }
 
 }  // namespace effects

@@ -2,27 +2,26 @@
 
 #include <cmath>
 
-float poleForCutoff(float cutoffHz, float sampleRate) {
+float poleForCutoff(float cutoffHz, float sampleRate)
+{
     const float w = cutoffHz * 0.647f / sampleRate;
     const float u = static_cast<float>(2.0 - 1.9960020780563354 * std::cos(static_cast<double>(w)));
     const float radicand = u * u - 1.5983379853423685e-05f;
-    const double pole = (std::sqrt(static_cast<double>(radicand)) - static_cast<double>(u)) *
-                        -250.12994602975817;
+    const double pole = (std::sqrt(static_cast<double>(radicand)) - static_cast<double>(u)) * -250.12994602975817;
     return static_cast<float>(pole);
 }
 
 namespace effects {
 
-CrusherCoefficients computeCrusherCoefficients(const float (&values)[kCrusherParameterCount],
-                                               float sampleRate) {
+CrusherCoefficients computeCrusherCoefficients(const float (&values)[kCrusherParameterCount], float sampleRate)
+{
     CrusherCoefficients c;
 
     // Sample-rate reduction: 1 at Rate 0.5 up to 117 at Rate 0.235.
     const float holdExponent = (0.5f - values[kCrusherRate]) * 18.0f;
     c.holdLength = static_cast<int32_t>(std::exp(static_cast<double>(holdExponent)));
 
-    c.clipLevel = static_cast<float>(
-        std::pow(10.0, (static_cast<double>(values[kCrusherClip]) - 1.0) * 1.5));
+    c.clipLevel = static_cast<float>(std::pow(10.0, (static_cast<double>(values[kCrusherClip]) - 1.0) * 1.5));
 
     // Smoothing cutoff from 200 Hz (PostFilt 0) to 20 kHz (PostFilt 1).
     const float postFilt = values[kCrusherPostFilt];

@@ -21,8 +21,7 @@ struct CrusherCoefficients {
 };
 
 // All coefficients for the given real values (descriptor order, each within its range).
-CrusherCoefficients computeCrusherCoefficients(const float (&values)[kCrusherParameterCount],
-                                               float sampleRate);
+CrusherCoefficients computeCrusherCoefficients(const float (&values)[kCrusherParameterCount], float sampleRate);
 
 }  // namespace effects
 

@@ -18,7 +18,8 @@ const float crusherDefaultValues[kCrusherParameterCount] = {1.0f, 1.0f, 0.5f, 0.
 
 }  // namespace effects
 
-std::string formatParameterValue(float value) {
+std::string formatParameterValue(float value)
+{
     std::ostringstream text;
     // A host may have set a global C++ locale with a decimal comma; the texts stay "0.5".
     text.imbue(std::locale::classic());
@@ -27,7 +28,8 @@ std::string formatParameterValue(float value) {
     return text.str();
 }
 
-std::string formatClipLevel(float value) {
+std::string formatClipLevel(float value)
+{
     const float decibels = (1.0f - value) * -30.0f;
     return formatParameterValue(decibels);
 }

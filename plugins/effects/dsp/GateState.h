@@ -36,17 +36,22 @@ public:
     void stop() { active = false; }
     bool isActive() const { return active; }
 
-    float tick(float in) {
-        if (!active) return in;
+    float tick(float in)
+    {
+        if (!active)
+            return in;
         const int64_t d = phase;
         // (phase + ramp) mod period without a division: both terms lie below the period.
         phase += rampInPeriod;
-        if (phase >= period) phase -= period;
+        if (phase >= period)
+            phase -= period;
         if (d < half) {
-            if (d < fade) return static_cast<float>(d) / static_cast<float>(fade) * in;
+            if (d < fade)
+                return static_cast<float>(d) / static_cast<float>(fade) * in;
             return in;
         }
-        if (d < half + fade) return static_cast<float>(half + fade - d) * in / static_cast<float>(fade);
+        if (d < half + fade)
+            return static_cast<float>(half + fade - d) * in / static_cast<float>(fade);
         return 0.0f;
     }
 

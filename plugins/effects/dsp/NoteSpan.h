@@ -5,9 +5,12 @@
 namespace effects {
 
 // Thirty-seconds of a beat for `note`: 0 up to note 36, note - 36 for 37..83, 48 from 84 up.
-constexpr int noteSpanInThirtySeconds(int note) {
-    if (note <= 36) return 0;
-    if (note >= 84) return 48;
+constexpr int noteSpanInThirtySeconds(int note)
+{
+    if (note <= 36)
+        return 0;
+    if (note >= 84)
+        return 48;
     return note - 36;
 }
 

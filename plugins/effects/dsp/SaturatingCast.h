@@ -11,10 +11,14 @@
 namespace effects {
 
 // Truncates toward zero; values beyond int32 give INT32_MIN / INT32_MAX, NaN gives 0.
-inline int32_t saturatingTruncateToInt32(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483647.0) return INT32_MAX;
-    if (x <= -2147483648.0) return INT32_MIN;
+inline int32_t saturatingTruncateToInt32(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT32_MAX;
+    if (x <= -2147483648.0)
+        return INT32_MIN;
     return static_cast<int32_t>(x);
 }
 

@@ -14,7 +14,8 @@ constexpr int kSections = CascadeResponse::kSections;
 constexpr int kMinStretch = 8;
 
 // Frame by frame, exactly as written in the header.
-void runFrames(float (&s)[10], const float* gainHeld, float* out0, float* out1, int frames, float p, float g) {
+void runFrames(float (&s)[10], const float* gainHeld, float* out0, float* out1, int frames, float p, float g)
+{
     float s1 = s[1], s2 = s[2], s3 = s[3], s4 = s[4], s6 = s[6], s7 = s[7], s8 = s[8], s9 = s[9];
     for (int i = 0; i < frames; ++i) {
         s1 = gainHeld[i] + p * s1;
@@ -39,7 +40,8 @@ void runFrames(float (&s)[10], const float* gainHeld, float* out0, float* out1, 
 }
 
 // One frame in each of the four stretches; x[j] holds section j of every stretch.
-inline __m128 step(__m128 (&x)[kSections], __m128 gainHeld, __m128 p, __m128 g) {
+inline __m128 step(__m128 (&x)[kSections], __m128 gainHeld, __m128 p, __m128 g)
+{
     x[0] = _mm_add_ps(gainHeld, _mm_mul_ps(p, x[0]));
     x[1] = _mm_add_ps(_mm_mul_ps(p, x[1]), x[0]);
     x[2] = _mm_add_ps(_mm_mul_ps(p, x[2]), x[1]);
@@ -60,10 +62,12 @@ struct Sections {
 // the stretch should have started from and the one it did start from, and answers the true state
 // at its end (`end` being where it arrived).
 Sections correctStretch(const Sections& offset, const Sections& end, float* out0, float* out1, int length,
-                        const CascadeResponse& response) {
+                        const CascadeResponse& response)
+{
     const __m128 zero = _mm_setzero_ps();
     const __m128 differs = _mm_or_ps(_mm_cmpneq_ps(offset.lo, zero), _mm_cmpneq_ps(offset.hi, zero));
-    if (_mm_movemask_ps(differs) == 0) return end;
+    if (_mm_movemask_ps(differs) == 0)
+        return end;
     alignas(16) float k[kSections];
     _mm_store_ps(k, offset.lo);
     _mm_store_ps(k + 4, offset.hi);
@@ -89,8 +93,9 @@ Sections correctStretch(const Sections& offset, const Sections& end, float* out0
 }
 
 // Four stretches of `length` frames (a multiple of 4, at most CascadeResponse::kMaxFrames).
-void runStretches(float (&s)[10], const float* gainHeld, float* out0, float* out1, int length, float pole,
-                  float gain, const CascadeResponse& response) {
+void runStretches(float (&s)[10], const float* gainHeld, float* out0, float* out1, int length, float pole, float gain,
+                  const CascadeResponse& response)
+{
     const __m128 p = _mm_set1_ps(pole);
     const __m128 g = _mm_set1_ps(gain);
     // Every stretch starts from the block's first state: where the sound holds steady, the state
@@ -98,7 +103,8 @@ void runStretches(float (&s)[10], const float* gainHeld, float* out0, float* out
     // output is exactly that of the frame-by-frame form.
     const Sections first{_mm_loadu_ps(s + 1), _mm_loadu_ps(s + 6)};
     __m128 x[kSections];
-    for (int j = 0; j < kSections; ++j) x[j] = _mm_set1_ps(s[j < 4 ? 1 + j : 2 + j]);
+    for (int j = 0; j < kSections; ++j)
+        x[j] = _mm_set1_ps(s[j < 4 ? 1 + j : 2 + j]);
 
     for (int t = 0; t < length; t += 4) {
         // Lane m works on stretch m: four frames of each, turned so that each vector holds one
@@ -139,9 +145,11 @@ void runStretches(float (&s)[10], const float* gainHeld, float* out0, float* out
 
 }  // namespace
 
-void runSmoothingCascade(float (&state)[10], const float* gainHeld, float* out0, float* out1, int frames,
-                         float pole, float gain, const CascadeResponse& response) {
-    if (frames <= 0) return;
+void runSmoothingCascade(float (&state)[10], const float* gainHeld, float* out0, float* out1, int frames, float pole,
+                         float gain, const CascadeResponse& response)
+{
+    if (frames <= 0)
+        return;
     const int length = std::min(frames / (4 * kLanes) * 4, CascadeResponse::kMaxFrames);
     int done = 0;
     if (length >= kMinStretch) {

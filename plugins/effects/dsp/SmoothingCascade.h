@@ -24,7 +24,7 @@ namespace effects {
 // gainHeld[i] is g x held sample for frame i. out0[i] and out1[i] both receive s9 of frame i;
 // they may be the same buffer, but neither may overlap gainHeld. `response` must have been
 // prepared for this pole and gain.
-void runSmoothingCascade(float (&state)[10], const float* gainHeld, float* out0, float* out1, int frames,
-                         float pole, float gain, const CascadeResponse& response);
+void runSmoothingCascade(float (&state)[10], const float* gainHeld, float* out0, float* out1, int frames, float pole,
+                         float gain, const CascadeResponse& response);
 
 }  // namespace effects

@@ -19,9 +19,12 @@ public:
     int32_t loopLength() const { return length; }
 
     // One sample: pass-through when idle; otherwise record (during the first pass) and play.
-    float tick(float in) {
-        if (!active) return in;
-        if (recordPos < length) buffer[recordPos++] = in;
+    float tick(float in)
+    {
+        if (!active)
+            return in;
+        if (recordPos < length)
+            buffer[recordPos++] = in;
         const float out = buffer[playPos];
         // playPos stays below length, so this is (playPos + 1) mod length without a division,
         // which would cost more than the rest of the tick.

@@ -68,9 +68,9 @@ struct EnvelopeState {
         const M reached = both(moving, advanced >= one);
         // Attack: the position itself, 1 at its end. Decay: down to the sustain level. Release:
         // down from the sustain level to 0. Sustain: its level. Idle: 0.
-        const V slope = merge(merge(keepIf(inAttack, advanced),
-                                    keepIf(inDecay, sustainLevel + (one - advanced) * (one - sustainLevel))),
-                              keepIf(inRelease, (one - advanced) * sustainLevel));
+        const V slope = merge(
+            merge(keepIf(inAttack, advanced), keepIf(inDecay, sustainLevel + (one - advanced) * (one - sustainLevel))),
+            keepIf(inRelease, (one - advanced) * sustainLevel));
         const V ending = merge(keepIf(inAttack, one), keepIf(inDecay, sustainLevel));
         const V target = merge(keepIf(moving, select(reached, ending, slope)), keepIf(inSustain, sustainLevel));
 

@@ -72,9 +72,7 @@ __attribute__((target("avx"))) void tickAvx(EnvelopeBank::Lanes& lanes, float (*
 
 }  // namespace
 
-EnvelopeBank::EnvelopeBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel())
-{
-}
+EnvelopeBank::EnvelopeBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel()) {}
 
 void EnvelopeBank::load(int lane, const EnvelopeState<float>& s)
 {

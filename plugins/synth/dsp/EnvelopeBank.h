@@ -43,7 +43,10 @@ public:
     void load(int lane, const EnvelopeState<float>& s);
     void store(int lane, EnvelopeState<float>& s) const;
     // [audio thread]
-    void tick(float output[kMaxSlice][kLanes], int count, const int32_t* active) { kernel(lanes, output, count, active); }
+    void tick(float output[kMaxSlice][kLanes], int count, const int32_t* active)
+    {
+        kernel(lanes, output, count, active);
+    }
 
     // The kernels: the SSE2 baseline, and AVX where this CPU has it (null otherwise).
     static Kernel baselineKernel();

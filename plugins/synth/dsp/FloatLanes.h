@@ -98,8 +98,6 @@ KIVO_LANES_INLINE int32_t keepIf(bool m, int32_t a)
     return m ? a : 0;
 }
 
-
-
 template <class V, class M>
 KIVO_LANES_INLINE V keepIf(M m, V a)
 {

@@ -6,17 +6,14 @@
 
 float Lfo::process(float)
 {
-    phase = static_cast<float>(static_cast<double>(phase) +
-                               static_cast<double>(rate) * 0.00014247585730565955);
+    phase = static_cast<float>(static_cast<double>(phase) + static_cast<double>(rate) * 0.00014247585730565955);
     phase = felmar::wrapPhase(phase);
     const double phi = phase;
     switch (shape) {
-    case Sine:
-        value = std::sin(phase);
-        break;
+    case Sine: value = std::sin(phase); break;
     case Triangle: {
-        const double t = phi < 3.141592653589793 ? phi * 0.3183098861837907
-                                                 : (felmar::kTwoPi - phi) * 0.3183098861837907;
+        const double t =
+            phi < 3.141592653589793 ? phi * 0.3183098861837907 : (felmar::kTwoPi - phi) * 0.3183098861837907;
         value = 2.0f * static_cast<float>(t) - 1.0f;
         break;
     }
@@ -25,11 +22,8 @@ float Lfo::process(float)
         value = 2.0f * static_cast<float>(t) - 1.0f;
         break;
     }
-    case Square:
-        value = phi < 3.141592653589793 ? -1.0f : 1.0f;
-        break;
-    default:
-        break;
+    case Square: value = phi < 3.141592653589793 ? -1.0f : 1.0f; break;
+    default: break;
     }
     return value;
 }

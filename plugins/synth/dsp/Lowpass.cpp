@@ -27,8 +27,8 @@ void LowpassTarget::accept(float cut, float resonance)
         targetCutoff = static_cast<float>(
             std::pow(static_cast<double>(cut * 0.1f), static_cast<double>(cutoffExponent)) + minCutoff);
     if (resonance != lastResonance || !targetsFollowLast)
-        targetQ = static_cast<float>(
-            std::pow(static_cast<double>(resonance * 0.1f), static_cast<double>(qExponent)) + minQ);
+        targetQ =
+            static_cast<float>(std::pow(static_cast<double>(resonance * 0.1f), static_cast<double>(qExponent)) + minQ);
     targetsFollowLast = true;
     lastCut = cut;
     lastResonance = resonance;

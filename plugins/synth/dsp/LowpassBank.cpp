@@ -79,8 +79,9 @@ KIVO_LANES_INLINE void filterLanes(Lanes& l, Slice& slice, int count, int voice,
     LowpassBiquad<V> f1 = before1, f2 = before2;
     for (int i = 0; i < count; ++i) {
         const V x = loadLanes<V>(slice.input[i] + voice);
-        storeLanes(slice.output[i] + voice, f1.step(x, loadLanes<V>(l.sliceB1[i] + voice),
-                                                    loadLanes<V>(l.sliceA1[i] + voice), loadLanes<V>(l.sliceA2[i] + voice)));
+        storeLanes(slice.output[i] + voice,
+                   f1.step(x, loadLanes<V>(l.sliceB1[i] + voice), loadLanes<V>(l.sliceA1[i] + voice),
+                           loadLanes<V>(l.sliceA2[i] + voice)));
         storeLanes(slice.output[i] + second,
                    f2.step(x, loadLanes<V>(l.sliceB1[i] + second), loadLanes<V>(l.sliceA1[i] + second),
                            loadLanes<V>(l.sliceA2[i] + second)));

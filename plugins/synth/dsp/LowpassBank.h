@@ -27,8 +27,8 @@ namespace felmar {
 class LowpassBank : public LaneLayout {
 public:
     struct Slice {
-        alignas(32) float input[kMaxSlice][kVoices];  // a voice's mix, the input of both its filters
-        alignas(32) int32_t accepted[kMaxSlice][kLanes];  // -1: new targets from this sample on
+        alignas(32) float input[kMaxSlice][kVoices];        // a voice's mix, the input of both its filters
+        alignas(32) int32_t accepted[kMaxSlice][kLanes];    // -1: new targets from this sample on
         alignas(32) float targetCutoff[kMaxSlice][kLanes];  // read only where accepted
         alignas(32) float targetQ[kMaxSlice][kLanes];
         alignas(32) float output[kMaxSlice][kLanes];  // clamped to -1..1

@@ -32,11 +32,9 @@ KIVO_LANES_INLINE void sinCosHalfTurn(V w, V& sine, V& cosine)
     const V k = keepIf(nearHalfPi, splat<V>(1.0f)) + keepIf(nearPi, splat<V>(2.0f));
     const V d = (w - k * splat<V>(kHalfPiHigh)) - k * splat<V>(kHalfPiLow);
     const V z = d * d;
-    const V sinD = ((splat<V>(-1.95039631e-4f) * z + splat<V>(8.33210095e-3f)) * z + splat<V>(-1.66666547e-1f)) *
-                       z * d +
-                   d;
-    const V cosD = ((splat<V>(2.44331570e-5f) * z + splat<V>(-1.38873163e-3f)) * z + splat<V>(4.16666457e-2f)) *
-                       z * z -
+    const V sinD =
+        ((splat<V>(-1.95039631e-4f) * z + splat<V>(8.33210095e-3f)) * z + splat<V>(-1.66666547e-1f)) * z * d + d;
+    const V cosD = ((splat<V>(2.44331570e-5f) * z + splat<V>(-1.38873163e-3f)) * z + splat<V>(4.16666457e-2f)) * z * z -
                    splat<V>(0.5f) * z + splat<V>(1.0f);
     // sin w = sin d, cos d, -sin d and cos w = cos d, -sin d, -cos d near 0, pi/2 and pi.
     sine = negateIf(nearPi, select(nearHalfPi, cosD, sinD));

@@ -3,17 +3,10 @@
 void Osc::selectWaveform(int type)
 {
     switch (type) {
-    case Sine:
-        current = &sine;
-        break;
-    case Pulse:
-        current = &pulse;
-        break;
-    case SawTooth:
-        current = &saw;
-        break;
-    default:
-        break;
+    case Sine: current = &sine; break;
+    case Pulse: current = &pulse; break;
+    case SawTooth: current = &saw; break;
+    default: break;
     }
 }
 

@@ -47,10 +47,7 @@ public:
 
     // [audio thread] The selected waveform when it is a saw or a pulse, which an OscillatorBank
     // integrates; null for the sine.
-    WaveForm* integratingWaveform()
-    {
-        return current == &saw ? &saw : current == &pulse ? &pulse : nullptr;
-    }
+    WaveForm* integratingWaveform() { return current == &saw ? &saw : current == &pulse ? &pulse : nullptr; }
 
     int getSelected() const { return current == &sine ? Sine : current == &pulse ? Pulse : SawTooth; }
 

@@ -26,7 +26,8 @@ KIVO_LANES_INLINE void integrateLanes(OscillatorBank::Lanes& l, float (*out)[Osc
             for (int c = 0; c < kChains; ++c) {
                 const int lane = first + c * kWidth;
                 const D v = loadLanes<D>(l.impulses[i] + lane);
-                y[c] = (v - loadLanes<D>(l.dc + lane)) * loadLanes<D>(l.scale + lane) + loadLanes<D>(l.leak + lane) * y[c];
+                y[c] =
+                    (v - loadLanes<D>(l.dc + lane)) * loadLanes<D>(l.scale + lane) + loadLanes<D>(l.leak + lane) * y[c];
                 storeLanes(out[i] + lane, __builtin_convertvector(y[c], F));
             }
         }
@@ -48,9 +49,7 @@ __attribute__((target("avx"))) void integrateAvx(OscillatorBank::Lanes& lanes, f
 
 }  // namespace
 
-OscillatorBank::OscillatorBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel())
-{
-}
+OscillatorBank::OscillatorBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel()) {}
 
 void OscillatorBank::load(int lane, const WaveForm::Integrator& integrator)
 {

@@ -42,8 +42,7 @@ void Voice::start(float frequency, int fromOffset)
     if (active) {
         // Glide on from the pitch reached on the way to the previous note, measured from the
         // new note (offsets, bend and modulation not counted).
-        glide = static_cast<float>((static_cast<double>(oldGlide) * kLn2Over12 + oldLogFrequency -
-                                    logFrequency) *
+        glide = static_cast<float>((static_cast<double>(oldGlide) * kLn2Over12 + oldLogFrequency - logFrequency) *
                                    k12OverLn2);
     } else {
         glide = static_cast<float>(fromOffset);
@@ -84,10 +83,8 @@ void Voice::updateControl(float lfoPitch)
     }
     const float e1 = env[0].getValue();
     const float e2 = env[1].getValue();
-    const float s1 = pitchOffset[0] + glide + 2.0f * bend + lfoPitch + e1 * envToPitch[0] +
-                     e2 * envToPitch[1];
-    const float s2 = glide + pitchOffset[1] + 2.0f * bend + lfoPitch + e1 * envToPitch[0] +
-                     e2 * envToPitch[1];
+    const float s1 = pitchOffset[0] + glide + 2.0f * bend + lfoPitch + e1 * envToPitch[0] + e2 * envToPitch[1];
+    const float s2 = glide + pitchOffset[1] + 2.0f * bend + lfoPitch + e1 * envToPitch[0] + e2 * envToPitch[1];
     osc[0].setFrequency(pitch[0].frequency(s1, logFrequency));
     osc[1].setFrequency(pitch[1].frequency(s2, logFrequency));
     // Once the glide has decayed to 0 it stays there (0 times any factor, or NaN, which the

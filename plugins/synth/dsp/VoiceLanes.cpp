@@ -93,7 +93,8 @@ KIVO_LANES_INLINE void outputLanes(int count, VoiceSlice& slice, float* __restri
             const V e1 = loadLanes<V>(slice.envelopes[i] + first);
             const V e2 = loadLanes<V>(slice.envelopes[i] + second);
             // Silent voices add +0, which changes no sum.
-            storeLanes(slice.contributions[i] + first, keepIf(active, ((f2 - f1) * fade + f1) * (e2 * toVolume2 + e1 * toVolume1)));
+            storeLanes(slice.contributions[i] + first,
+                       keepIf(active, ((f2 - f1) * fade + f1) * (e2 * toVolume2 + e1 * toVolume1)));
         }
     }
     for (int i = 0; i < count; ++i) {

@@ -42,25 +42,9 @@ const WaveForm::ImpulseTaps* WaveForm::impulseTaps()
 }
 
 WaveForm::WaveForm(int32_t modeIn)
-    : readIndex(0),
-      stepSelect(0),
-      pulseIntegral(0.0),
-      output(0.0),
-      taps(nullptr),
-      ring(),
-      sampleRate(44100.0),
-      frequency(0.0),
-      period(0.0),
-      sawScale(0.0),
-      dcStep(0.0),
-      leak(0.0),
-      pulseWidth(0.5),
-      stepsRate(std::nan("")),
-      stepsWidth(std::nan("")),
-      samplesToImpulse(0),
-      impulseFraction(0),
-      impulseSign(+1),
-      steps{{0, 0, +1}, {0, 0, +1}},
+    : readIndex(0), stepSelect(0), pulseIntegral(0.0), output(0.0), taps(nullptr), ring(), sampleRate(44100.0),
+      frequency(0.0), period(0.0), sawScale(0.0), dcStep(0.0), leak(0.0), pulseWidth(0.5), stepsRate(std::nan("")),
+      stepsWidth(std::nan("")), samplesToImpulse(0), impulseFraction(0), impulseSign(+1), steps{{0, 0, +1}, {0, 0, +1}},
       mode(modeIn)
 {
     taps = impulseTaps();

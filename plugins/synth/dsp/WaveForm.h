@@ -188,18 +188,10 @@ inline void WaveForm::renderMode(float* out, int count)
 inline void WaveForm::render(float* out, int count)
 {
     switch (mode) {
-    case Saw:
-        renderMode<Saw>(out, count);
-        break;
-    case Pulse:
-        renderMode<Pulse>(out, count);
-        break;
-    case ImpulseTrain:
-        renderMode<ImpulseTrain>(out, count);
-        break;
-    case IntegratedPulse:
-        renderMode<IntegratedPulse>(out, count);
-        break;
+    case Saw: renderMode<Saw>(out, count); break;
+    case Pulse: renderMode<Pulse>(out, count); break;
+    case ImpulseTrain: renderMode<ImpulseTrain>(out, count); break;
+    case IntegratedPulse: renderMode<IntegratedPulse>(out, count); break;
     default:  // the output stays as it is; the impulse clock runs on
         renderMode<-1>(out, count);
         break;

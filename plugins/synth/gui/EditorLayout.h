@@ -21,8 +21,8 @@ enum class Kind { Caption, SectionTitle, GroupCaption, Title, GroupBox, Knob };
 
 struct Child {
     Kind kind;
-    const char* text;    // labels and group boxes; the title's placeholder (see kTitleText)
-    int parameter;       // knobs: the bound parameter's host index; -1 otherwise
+    const char* text;  // labels and group boxes; the title's placeholder (see kTitleText)
+    int parameter;     // knobs: the bound parameter's host index; -1 otherwise
     Box bounds;
 };
 
@@ -45,7 +45,7 @@ struct Section {
     int plateY;
     int plateCount;
     int plateX[kMaxPlates];
-    Point bar[kBarPoints];   // a closed polygon with notched ends, 12 pixels high
+    Point bar[kBarPoints];  // a closed polygon with notched ends, 12 pixels high
 };
 
 constexpr int kNumSections = 11;

@@ -36,9 +36,7 @@ std::unique_ptr<juce::Label> makeLabel(Kind kind, const char* text)
     case Kind::GroupCaption:
         label->setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain));
         break;
-    default:
-        label->setFont(juce::Font(juce::Font::getDefaultSerifFontName(), 20.0f, juce::Font::plain));
-        break;
+    default: label->setFont(juce::Font(juce::Font::getDefaultSerifFontName(), 20.0f, juce::Font::plain)); break;
     }
     label->setJustificationType(title ? juce::Justification::centred : juce::Justification::centredLeft);
     label->setEditable(false, false, false);
@@ -61,8 +59,7 @@ std::unique_ptr<juce::GroupComponent> makeGroup(const char* text)
 
 }  // namespace
 
-EditorWindow::EditorWindow(FelmarPlugin* pluginIn, VANTORE::IHost* hostIn)
-    : plugin(pluginIn), host(hostIn)
+EditorWindow::EditorWindow(FelmarPlugin* pluginIn, VANTORE::IHost* hostIn) : plugin(pluginIn), host(hostIn)
 {
     for (int i = 0; i < kNumChildren; ++i) {
         children[static_cast<size_t>(i)] = makeChild(kChildren[i]);
@@ -85,12 +82,9 @@ EditorWindow::~EditorWindow()
 std::unique_ptr<juce::Component> EditorWindow::makeChild(const Child& child)
 {
     switch (child.kind) {
-    case Kind::Knob:
-        return std::make_unique<VantoreParamKnob>(plugin, host, child.parameter);
-    case Kind::GroupBox:
-        return makeGroup(child.text);
-    default:
-        return makeLabel(child.kind, child.text);
+    case Kind::Knob: return std::make_unique<VantoreParamKnob>(plugin, host, child.parameter);
+    case Kind::GroupBox: return makeGroup(child.text);
+    default: return makeLabel(child.kind, child.text);
     }
 }
 

@@ -57,9 +57,9 @@ void FittedGroupBox::paint(juce::Graphics& g)
         juce::Graphics::ScopedSaveState state(g);
         if (glyphs.getNumGlyphs() > 0) {
             const juce::Rectangle<float> ink = glyphs.getBoundingBox(0, -1, true);
-            g.excludeClipRegion(juce::Rectangle<float>(ink.getX() - kTextGap, 0.0f, ink.getWidth() + 2.0f * kTextGap,
-                                                       kTextHeight)
-                                    .getSmallestIntegerContainer());
+            g.excludeClipRegion(
+                juce::Rectangle<float>(ink.getX() - kTextGap, 0.0f, ink.getWidth() + 2.0f * kTextGap, kTextHeight)
+                    .getSmallestIntegerContainer());
         }
         g.setColour(findColour(juce::GroupComponent::outlineColourId).withMultipliedAlpha(alpha));
         g.drawRoundedRectangle(outline, kCorner, 2.0f);

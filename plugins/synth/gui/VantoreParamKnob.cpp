@@ -31,8 +31,8 @@ void VantoreParamKnob::paint(juce::Graphics& g)
 {
     using namespace felmar;
     const int frame = knobFrameForValue(getValue());
-    g.drawImage(knobFilmstripImage(), 4, 5, kKnobFrameSize, kKnobFrameSize,
-                0, kKnobFrameSize * frame, kKnobFrameSize, kKnobFrameSize, false);
+    g.drawImage(knobFilmstripImage(), 4, 5, kKnobFrameSize, kKnobFrameSize, 0, kKnobFrameSize * frame, kKnobFrameSize,
+                kKnobFrameSize, false);
 }
 
 void VantoreParamKnob::sliderValueChanged(juce::Slider*)

@@ -68,7 +68,8 @@ virus::FileDialogStyle VirusEditor::slotDialogStyle()
 }
 
 VirusEditor::VirusEditor(KivoVirus* plugin_, std::shared_ptr<virus::FileChooser> chooser)
-    : plugin(plugin_), dialogs(chooser != nullptr ? std::move(chooser) : virus::makeFileDialogChooser(slotDialogStyle()))
+    : plugin(plugin_),
+      dialogs(chooser != nullptr ? std::move(chooser) : virus::makeFileDialogChooser(slotDialogStyle()))
 {
     for (bool& flag : received)
         flag = true;

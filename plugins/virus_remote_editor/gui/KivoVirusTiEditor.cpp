@@ -36,7 +36,8 @@ virus::FileDialogStyle KivoVirusTiEditor::patchDialogStyle()
 }
 
 KivoVirusTiEditor::KivoVirusTiEditor(KivoVirusTi* plugin, std::shared_ptr<virus::FileChooser> chooser)
-    : plugin(plugin), chooser(chooser != nullptr ? std::move(chooser) : virus::makeFileDialogChooser(patchDialogStyle()))
+    : plugin(plugin),
+      chooser(chooser != nullptr ? std::move(chooser) : virus::makeFileDialogChooser(patchDialogStyle()))
 {
     setLookAndFeel(&look);
     try {

@@ -135,8 +135,10 @@ void typeOnKeyboard(const std::string& text)
 {
     Display* d = HostDisplay::get();
     for (const char c : text) {
-        const KeySym sym = c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus
-                                                                                : XStringToKeysym(std::string(1, c).c_str());
+        const KeySym sym = c == '/'   ? XK_slash
+                           : c == '.' ? XK_period
+                           : c == '-' ? XK_minus
+                                      : XStringToKeysym(std::string(1, c).c_str());
         const KeyCode code = XKeysymToKeycode(d, sym);
         ASSERT_NE(code, 0) << "no key for '" << c << "'";
         XTestFakeKeyEvent(d, code, True, CurrentTime);

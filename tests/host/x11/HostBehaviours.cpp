@@ -110,25 +110,32 @@ HostBehaviourRun runHostBehaviour(const HostBehaviour& row, PluginLibrary& libra
 const std::vector<HostBehaviour>& hostBehaviours()
 {
     static const std::vector<HostBehaviour> rows = {
-        {"WritesUserAndReservedFields", "writes user, resvd1 and resvd2 after the entry point and after effOpen",
+        {"WritesUserAndReservedFields",
+         "writes user, resvd1 and resvd2 after the entry point and after effOpen",
          {S::WriteHostFields, S::Open, S::WriteHostFields, S::SetUp, S::Resume, S::RestoreChunk}},
-        {"ScannerClosesWithoutOpen", "asks names, flags and canDo texts, then closes without effOpen",
+        {"ScannerClosesWithoutOpen",
+         "asks names, flags and canDo texts, then closes without effOpen",
          {S::AskLikeAScanner, S::Close}},
         // Ardour's scanner suspends what it never resumed.
-        {"ScannerOpensButNeverResumes", "opens, asks, suspends what it never resumed and closes",
+        {"ScannerOpensButNeverResumes",
+         "opens, asks, suspends what it never resumed and closes",
          {S::Open, S::AskLikeAScanner, S::Suspend, S::Close}},
-        {"RestoresByChunkOnly", "restores the project by chunk and writes no parameter after it",
+        {"RestoresByChunkOnly",
+         "restores the project by chunk and writes no parameter after it",
          {S::Open, S::SetUp, S::RestoreChunk, S::Resume}},
-        {"WritesEveryParameterAfterTheChunk", "restores the chunk, then writes every parameter it saved",
+        {"WritesEveryParameterAfterTheChunk",
+         "restores the chunk, then writes every parameter it saved",
          {S::Open, S::SetUp, S::RestoreChunk, S::Resume, S::WriteParameters}},
         {"SetUpAndAudioOnOtherThreads",
          "makes the instance on one thread, sets it up and resumes it on a second, processes on a third",
-         {S::Open, S::SetUpElsewhere}, true},
+         {S::Open, S::SetUpElsewhere},
+         true},
         {"EditorBeforeResumeClosedAfterSuspend",
          "opens the editor before effMainsChanged(1) and closes it after effMainsChanged(0)",
          {S::Open, S::SetUp, S::OpenEditor, S::Resume, S::RestoreChunk, S::Suspend, S::CloseEditor, S::Resume}},
         // The editor stays open while the host plays, and effEditIdle (19) never comes.
-        {"NeverSendsEditIdle", "keeps the editor open while playing and never sends effEditIdle",
+        {"NeverSendsEditIdle",
+         "keeps the editor open while playing and never sends effEditIdle",
          {S::Open, S::SetUp, S::Resume, S::RestoreChunk, S::OpenEditor}},
     };
     return rows;

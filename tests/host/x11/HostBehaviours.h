@@ -42,18 +42,18 @@ struct HostBehaviourRun {
 
 // One thing a host does to an instance, in the order a row lists them.
 enum class HostStep {
-    WriteHostFields,      // user, resvd1, resvd2 (see holdsTheHostsFields)
-    Open,                 // effOpen
-    AskLikeAScanner,      // names, product, vendor, version, category opcodes; flags; canDo texts
-    SetUp,                // effSetSampleRate, effSetBlockSize
-    Resume,               // effMainsChanged(1)
-    Suspend,              // effMainsChanged(0)
-    RestoreChunk,         // effSetChunk with the saved project's chunk
-    WriteParameters,      // every saved parameter value, in index order
-    SetUpElsewhere,       // SetUp, RestoreChunk and Resume on a thread of the host's own
-    OpenEditor,           // into a host window; waits for the first paint
-    CloseEditor,          // effEditClose
-    Close,                // effClose: the instance is gone (scanners)
+    WriteHostFields,  // user, resvd1, resvd2 (see holdsTheHostsFields)
+    Open,             // effOpen
+    AskLikeAScanner,  // names, product, vendor, version, category opcodes; flags; canDo texts
+    SetUp,            // effSetSampleRate, effSetBlockSize
+    Resume,           // effMainsChanged(1)
+    Suspend,          // effMainsChanged(0)
+    RestoreChunk,     // effSetChunk with the saved project's chunk
+    WriteParameters,  // every saved parameter value, in index order
+    SetUpElsewhere,   // SetUp, RestoreChunk and Resume on a thread of the host's own
+    OpenEditor,       // into a host window; waits for the first paint
+    CloseEditor,      // effEditClose
+    Close,            // effClose: the instance is gone (scanners)
 };
 
 struct HostBehaviour {
@@ -76,7 +76,10 @@ HostBehaviourRun runHostBehaviour(const HostBehaviour& row, PluginLibrary& libra
 
 const std::vector<HostBehaviour>& hostBehaviours();
 // GoogleTest prints a row of a failing case with this.
-inline void PrintTo(const HostBehaviour& row, std::ostream* os) { *os << row.name; }
+inline void PrintTo(const HostBehaviour& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 // The record's host-owned fields still hold what the rows that write them wrote.
 bool holdsTheHostsFields(const vst2::AEffect* effect);

@@ -11,9 +11,19 @@ namespace testhost::x11 {
 namespace {
 
 const char* const kWmAtoms[] = {
-    "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-    "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_FRAME_EXTENTS",
+    "WM_PROTOCOLS",
+    "WM_TAKE_FOCUS",
+    "WM_DELETE_WINDOW",
+    "_NET_WM_PING",
+    "WM_CHANGE_STATE",
+    "WM_STATE",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_FRAME_EXTENTS",
     "_MOTIF_WM_HINTS",
 };
 
@@ -31,8 +41,8 @@ int onXError(Display* d, XErrorEvent* event)
     char text[128] = {0};
     XGetErrorText(d, event->error_code, text, sizeof(text) - 1);
     char line[256];
-    std::snprintf(line, sizeof(line), "%s (request %d.%d, resource 0x%lx)", text,
-                  event->request_code, event->minor_code, event->resourceid);
+    std::snprintf(line, sizeof(line), "%s (request %d.%d, resource 0x%lx)", text, event->request_code,
+                  event->minor_code, event->resourceid);
     {
         const std::lock_guard<std::mutex> lock(lastErrorLock);
         lastErrorText = line;
@@ -64,8 +74,8 @@ Display* HostDisplay::get()
     if (display == nullptr)
         return nullptr;
     Atom atoms[sizeof(kWmAtoms) / sizeof(kWmAtoms[0])];
-    XInternAtoms(display, const_cast<char**>(kWmAtoms), static_cast<int>(sizeof(kWmAtoms) / sizeof(kWmAtoms[0])),
-                 False, atoms);
+    XInternAtoms(display, const_cast<char**>(kWmAtoms), static_cast<int>(sizeof(kWmAtoms) / sizeof(kWmAtoms[0])), False,
+                 atoms);
     XSync(display, False);
     return display;
 }

@@ -45,9 +45,9 @@ Rect placeWindow(int width, int height)
 void releasePlacement(int x, int y)
 {
     const std::lock_guard<std::mutex> lock(placementLock);
-    liveWindows.erase(std::remove_if(liveWindows.begin(), liveWindows.end(),
-                                     [x, y](const Rect& o) { return o.x == x && o.y == y; }),
-                      liveWindows.end());
+    liveWindows.erase(
+        std::remove_if(liveWindows.begin(), liveWindows.end(), [x, y](const Rect& o) { return o.x == x && o.y == y; }),
+        liveWindows.end());
 }
 
 int shiftOf(unsigned long mask)
@@ -109,9 +109,8 @@ HostWindow::HostWindow(int width, int height) : w(width), h(height)
     screenY = place.y;
     const int screen = DefaultScreen(d);
     Visual* visual = DefaultVisual(d, screen);
-    window = XCreateSimpleWindow(d, RootWindow(d, screen), screenX, screenY,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                 BlackPixel(d, screen), pixelOf(visual, kBackground));
+    window = XCreateSimpleWindow(d, RootWindow(d, screen), screenX, screenY, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, BlackPixel(d, screen), pixelOf(visual, kBackground));
     XStoreName(d, window, "Kivo test host");
     XMapWindow(d, window);
     XSync(d, False);

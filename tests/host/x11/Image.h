@@ -19,10 +19,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c);  // "rgb(12, 34, 56)"
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect& o) const
-    {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
+    bool operator==(const Rect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 std::ostream& operator<<(std::ostream& out, const Rect& r);  // "(x, y, w x h)"
 

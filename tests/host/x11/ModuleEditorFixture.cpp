@@ -26,16 +26,17 @@ void ModuleEditorTest::TearDown()
 
 virus::MemoryMidiBus* ModuleEditorTest::memoryBus()
 {
-    auto busOf = library ? reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol))
-                         : nullptr;
+    auto busOf =
+        library ? reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol)) : nullptr;
     EXPECT_NE(busOf, nullptr) << "the module exports no in-memory MIDI bus";
     return busOf != nullptr ? busOf() : nullptr;
 }
 
 bool ModuleEditorTest::fenceMessageThread(int timeoutMs)
 {
-    auto fence = library ? reinterpret_cast<virus_test::MessageFenceFunction>(library->symbol(virus_test::kMessageFenceSymbol))
-                         : nullptr;
+    auto fence =
+        library ? reinterpret_cast<virus_test::MessageFenceFunction>(library->symbol(virus_test::kMessageFenceSymbol))
+                : nullptr;
     return fence != nullptr && fence(timeoutMs);
 }
 

@@ -180,8 +180,8 @@ const Case kCases[] = {
          s.rig.addSource(kSynthName);
          Receiver receiver;
          auto in = s.openInput(receiver);
-         const std::vector<Bytes> sent{sysexOf(524, 1), {0xB0, 0x28, 0x7F}, sysexOf(s.rig.longestSysex(), 2), sysexOf(11, 3),
-                                       {0x90, 0x3C, 0x64}};
+         const std::vector<Bytes> sent{
+             sysexOf(524, 1), {0xB0, 0x28, 0x7F}, sysexOf(s.rig.longestSysex(), 2), sysexOf(11, 3), {0x90, 0x3C, 0x64}};
          s.sendAll(sent, receiver);
          EXPECT_EQ(receiver.received(sent.size()), sent);
          const std::lock_guard<std::mutex> lock(receiver.mutex);
