@@ -10,7 +10,7 @@ build_pkgs=(cmake g++ make ninja-build pkg-config ccache
   libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
   fontconfig fonts-dejavu-core)
 test_pkgs=(xvfb x11-utils libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
-  amsynth dpf-plugins-vst clang libclang-rt-14-dev python3)
+  amsynth dpf-plugins-vst clang clang-format libclang-rt-14-dev python3)
 
 pkgs=("${build_pkgs[@]}")
 [ "${1:-}" = "--test" ] && pkgs+=("${test_pkgs[@]}")

@@ -7,7 +7,8 @@
 #   3. the whole suite again under ASan + UBSan       (scripts/test-sanitizers.sh asan)
 #   4. the concurrency tests under TSan               (scripts/test-sanitizers.sh tsan)
 #   5. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
-# Every stage treats warnings in our own code as errors (scripts/stage-args.sh).
+# Every stage treats warnings in our own code as errors (scripts/stage-args.sh); before them the
+# code style is checked (scripts/check-format.sh).
 #
 #   scripts/test.sh            all five stages
 #   scripts/test.sh --quick    stage 1 only; further arguments go to ctest
@@ -32,6 +33,7 @@ suite() {
 }
 
 start=$(date +%s)
+bash "$root/scripts/check-format.sh"
 suite debug "$build" Debug "$@"
 [ "$quick" = 1 ] && exit 0
 suite release "${RELEASE_BUILD_DIR:-$root/build/release-test}" Release
