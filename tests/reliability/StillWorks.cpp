@@ -3,9 +3,7 @@
 // gives the instance a sane state again and checks the deliverable's own job, with the figures
 // its behaviour is defined by.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "tests/reliability/AbuseSupport.h"
 #include "tests/support/MemoryMidiBus.h"
