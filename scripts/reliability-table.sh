@@ -112,7 +112,7 @@ if os.path.exists(summary):
             "fuzz_parser": "CSorvane::parseMidi, checked reports, split vs whole input",
             "fuzz_raw_patch": "VirusPatch::loadRaw / saveRaw on any file",
             "fuzz_event_path": "VstEvents lists and block lengths against a checking plug-in",
-        }.get(target, "effSetChunk, effGetChunk, restore into a fresh instance: same bytes")
+        }.get(target, "effSetChunk, a rendered block with a note, effGetChunk, restore into a fresh instance: same bytes")
         verdict = "pass" if res == "ok" else f"**{res}**"
         print(f"| Fuzz `{target}` | {what} (libFuzzer, ASan+UBSan) | {int(execs):,} executions in {seconds} s, corpus {corpus} | {verdict} |")
 else:
@@ -125,7 +125,7 @@ for mode, title in (("asan", "ASan + UBSan"), ("tsan", "TSan")):
         continue
     with open(path) as f:
         _, line, rc = f.read().rstrip("\n").split("\t")
-    scope = "the whole ctest suite" if mode == "asan" else "the concurrency tests (framework, Virus tools, effects, reliability)"
+    scope = "the whole ctest suite" if mode == "asan" else "the tests labelled concurrency (framework, Virus tools, effects, reliability)"
     verdict = "pass" if rc == "0" else "**failed**"
     print(f"| {title} | {scope} | {line.strip()} | {verdict} |")
 PY
