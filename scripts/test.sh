@@ -5,7 +5,7 @@
 #   2. the whole suite again in a Release build, as users and packagers build it (the optimiser
 #      finds warnings and faults that -O1 does not)
 #   3. the whole suite again under ASan + UBSan       (scripts/test-sanitizers.sh asan)
-#   4. the concurrency tests under TSan               (scripts/test-sanitizers.sh tsan)
+#   4. the tests labelled concurrency under TSan      (scripts/test-sanitizers.sh tsan)
 #   5. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
 # Every stage treats warnings in our own code as errors (scripts/stage-args.sh); before them the
 # code style is checked (scripts/check-format.sh).
