@@ -398,10 +398,14 @@ TEST(VirusFaultInjectionHeadless, PortErrorAlertsWithoutAnXDisplayLeaveTheHostRu
         b->setFailure(virus::MemoryMidiBus::Operation::OpenInput, 0);
         b->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 0);
         // The message thread runs the posted alerts (a crash there ends the process); the fence
-        // comes after them.
+        // comes after them. Each restore posts at least one.
         auto fence = reinterpret_cast<virus_test::MessageFenceFunction>(lib->symbol(virus_test::kMessageFenceSymbol));
+        auto presented =
+            reinterpret_cast<virus_test::PresentedAlertsFunction>(lib->symbol(virus_test::kPresentedAlertsSymbol));
         ASSERT_NE(fence, nullptr);
+        ASSERT_NE(presented, nullptr);
         EXPECT_TRUE(fence(kWaitMs)) << "the message thread ran what was posted to it";
+        EXPECT_GE(presented(), 3u) << "the port errors of three restores reached the alert path";
         fx->process(256);
         EXPECT_EQ(fx->text(vst2::effGetEffectName).answer, 1);
         fx->close();

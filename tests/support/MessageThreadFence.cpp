@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "framework/juce/JuceHeader.h"
+#include "virus/tools/ErrorAlert.h"
 
 namespace {
 
@@ -30,4 +31,9 @@ extern "C" __attribute__((visibility("default"))) bool kivoTestMessageFence(int 
     });
     std::unique_lock<std::mutex> lock(fence->mutex);
     return fence->passed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return fence->done; });
+}
+
+extern "C" __attribute__((visibility("default"))) unsigned kivoTestPresentedAlerts()
+{
+    return virus::presentedErrorAlerts();
 }

@@ -11,6 +11,12 @@ namespace virus_test {
 using MessageFenceFunction = bool (*)(int timeoutMs);
 inline constexpr const char* kMessageFenceSymbol = "kivoTestMessageFence";
 
+// [any thread] virus::presentedErrorAlerts() of the module: the error alerts its message thread
+// has taken in so far. Exported as kivoTestPresentedAlerts.
+using PresentedAlertsFunction = unsigned (*)();
+inline constexpr const char* kPresentedAlertsSymbol = "kivoTestPresentedAlerts";
+
 }  // namespace virus_test
 
 extern "C" bool kivoTestMessageFence(int timeoutMs);
+extern "C" unsigned kivoTestPresentedAlerts();

@@ -1,5 +1,6 @@
 #include "virus/tools/ErrorAlert.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "framework/juce/JuceHeader.h"
@@ -12,10 +13,12 @@ namespace {
 std::mutex presenterMutex;
 AlertPresenter presenterFunction = nullptr;
 void* presenterUser = nullptr;
+std::atomic<unsigned> presented{0};
 
 // [message thread]
 void presentErrorAlert(const std::string& text)
 {
+    presented.fetch_add(1, std::memory_order_relaxed);
     AlertPresenter presenter;
     void* user;
     {
@@ -41,6 +44,11 @@ void presentErrorAlert(const std::string& text)
 void postErrorAlert(const std::string& text)
 {
     juce::MessageManager::callAsync([text] { presentErrorAlert(text); });
+}
+
+unsigned presentedErrorAlerts()
+{
+    return presented.load(std::memory_order_relaxed);
 }
 
 void setAlertPresenter(AlertPresenter presenter, void* user)

@@ -21,4 +21,9 @@ void postErrorAlert(const std::string& text);
 using AlertPresenter = void (*)(const char* text, void* user);
 void setAlertPresenter(AlertPresenter presenter, void* user);
 
+// [any thread] How many posted alerts the message thread has taken in so far (shown, handed to the
+// presenter, or dropped for want of a display): what a test of a host without a display can see
+// of the alert path.
+unsigned presentedErrorAlerts();
+
 }  // namespace virus
