@@ -3,6 +3,10 @@
 // note: the synthesizer keeps sounding, the trigger keeps looping, the gate keeps gating. After
 // every row the plug-in must be back to its note-free output within the synthesizer's release:
 // silence from the synthesizer, the input sample for sample from the effects.
+//
+// And what every deliverable tells a host about MIDI: it takes notes on 16 channels and sends
+// none. A host that believes a plug-in sends MIDI may give the next plug-in in its chain what
+// that one sent (nothing) instead of the track's notes.
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +113,20 @@ TEST_P(NoteDelivery, EveryHandedOverNoteOffEndsTheNote)
 INSTANTIATE_TEST_SUITE_P(NoteDriven, NoteDelivery,
                          ::testing::ValuesIn(deliverablesNamed({"KivoFelmar", "KivoTrigger", "KivoGate"})),
                          deliverableName);
+
+class MidiAnswers : public ::testing::TestWithParam<Deliverable> {};
+
+TEST_P(MidiAnswers, TakesNotesOnSixteenChannelsAndClaimsToSendNone)
+{
+    auto fx = startInstance(GetParam());
+    ASSERT_TRUE(fx);
+    EXPECT_EQ(fx->canDo("receiveVstMidiEvent"), 1);
+    EXPECT_EQ(fx->canDo("sendVstMidiEvent"), 0);
+    EXPECT_EQ(fx->dispatch(vst2::effGetNumMidiInputChannels), 16);
+    EXPECT_EQ(fx->dispatch(vst2::effGetNumMidiOutputChannels), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, MidiAnswers, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
 }  // namespace reliability
