@@ -25,14 +25,22 @@
 namespace {
 
 const float kHostValues[] = {
-    std::numeric_limits<float>::quiet_NaN(),  std::numeric_limits<float>::infinity(),
-    -std::numeric_limits<float>::infinity(),  -1.0f,
-    2.0f,                                     1.00000012f,
-    -0.0f,                                    0.0f,
-    1.0f,                                     0.5f,
-    std::numeric_limits<float>::denorm_min(), 1e-30f,
-    0.99999994f,                              std::numeric_limits<float>::max(),
-    1.0f / 3.0f,                              0.001f,
+    std::numeric_limits<float>::quiet_NaN(),
+    std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(),
+    -1.0f,
+    2.0f,
+    1.00000012f,
+    -0.0f,
+    0.0f,
+    1.0f,
+    0.5f,
+    std::numeric_limits<float>::denorm_min(),
+    1e-30f,
+    0.99999994f,
+    std::numeric_limits<float>::max(),
+    1.0f / 3.0f,
+    0.001f,
 };
 
 [[noreturn]] void fail(const char* what, int index, float expected, float got)
