@@ -206,10 +206,12 @@ intptr_t PluginWrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, 
         if (ptr == nullptr)
             return 0;
         const char* text = static_cast<const char*>(ptr);
-        return (std::strcmp(text, "receiveVstMidiEvent") == 0 || std::strcmp(text, "sendVstMidiEvent") == 0) ? 1 : 0;
+        // No plug-in sends MIDI to the host, and hosts believe a claim to: some then hand the
+        // next plug-in in the chain what this one sent (nothing) instead of the track's notes.
+        return std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : 0;
     }
-    case vst2::effGetNumMidiInputChannels:
-    case vst2::effGetNumMidiOutputChannels: return 16;
+    case vst2::effGetNumMidiInputChannels: return 16;
+    case vst2::effGetNumMidiOutputChannels: return 0;
     case vst2::effPrivateSetTempo: plugin->setTempo(opt); return 1;
     default: return 0;
     }
@@ -242,38 +244,64 @@ void PluginWrapper::updateTempo()
 
 void PluginWrapper::processBlock(float** inputs, float** outputs, int sampleFrames)
 {
-    // The queue is emptied on every way out, also when a plug-in call throws: a stale queue
-    // would replay its notes in the next block and grow while a plug-in keeps failing.
+    // The queue is emptied on every way out but one, also when a plug-in call throws: a stale
+    // queue would replay its notes in every later block and grow while a plug-in keeps failing.
+    // The one exception is a block of no frames, which hosts send to hand over events or
+    // parameter changes: a note-off thrown away there would leave its note sounding.
     struct QueueClearer {
-        std::vector<vst2::VstMidiEvent>& queue;
-        ~QueueClearer() { queue.clear(); }  // keeps the storage
-    } clearer{pendingEvents};
-    updateTempo();
-    if (sampleFrames > 0 && inputs != nullptr && outputs != nullptr) {
-        float* in0 = inputs[0];
-        float* in1 = inputs[1];
-        float* out0 = outputs[0];
-        float* out1 = outputs[1];
-        const long frames = sampleFrames;
-        long pos = 0;
-        size_t i = 0;
-        while (pos < frames) {
-            const vst2::VstMidiEvent* event = nullptr;
-            long next = frames;
-            if (i < pendingEvents.size()) {
-                event = &pendingEvents[i++];
-                next = std::min<long>(event->deltaFrames, frames);
-            }
-            if (next > pos) {
-                float* ins[2] = {in0 + pos, in1 + pos};
-                float* outs[2] = {out0 + pos, out1 + pos};
-                plugin->process(ins, outs, next - pos);
-                pos = next;
-            }
-            if (event != nullptr)
-                dispatchMidiEvent(*event);
+        PluginWrapper& wrapper;
+        bool keep = false;
+        ~QueueClearer()
+        {
+            if (keep)
+                return;
+            wrapper.pendingEvents.clear();  // keeps the storage
+            wrapper.keptEvents = 0;
         }
+    } clearer{*this};
+    updateTempo();
+    if (sampleFrames <= 0) {
+        keptEvents = pendingEvents.size();
+        clearer.keep = true;
+        return;
     }
+    if (inputs == nullptr || outputs == nullptr) {
+        // Time passed but there is nothing to render into: the notes still count, or a
+        // note-off handed over for this block would be lost.
+        for (size_t i = 0; i < pendingEvents.size(); ++i)
+            dispatchMidiEvent(pendingEvents[i]);
+        return;
+    }
+    float* in0 = inputs[0];
+    float* in1 = inputs[1];
+    float* out0 = outputs[0];
+    float* out1 = outputs[1];
+    const long frames = sampleFrames;
+    size_t i = 0;
+    // Their deltaFrames counted in a block that had no samples: due before this one's first.
+    for (; i < keptEvents; ++i)
+        dispatchMidiEvent(pendingEvents[i]);
+    long pos = 0;
+    while (pos < frames) {
+        const vst2::VstMidiEvent* event = nullptr;
+        long next = frames;
+        if (i < pendingEvents.size()) {
+            event = &pendingEvents[i++];
+            next = std::min<long>(event->deltaFrames, frames);
+        }
+        if (next > pos) {
+            float* ins[2] = {in0 + pos, in1 + pos};
+            float* outs[2] = {out0 + pos, out1 + pos};
+            plugin->process(ins, outs, next - pos);
+            pos = next;
+        }
+        if (event != nullptr)
+            dispatchMidiEvent(*event);
+    }
+    // Whatever is left lies at or beyond the end: after the last sample, none dropped (a
+    // note-on at 600 and its note-off at 601 in a 512-frame block must both arrive).
+    for (; i < pendingEvents.size(); ++i)
+        dispatchMidiEvent(pendingEvents[i]);
 }
 
 void PluginWrapper::dispatchMidiEvent(const vst2::VstMidiEvent& event)
@@ -311,7 +339,7 @@ void PluginWrapper::queueEvents(const vst2::VstEvents* events)
     const vst2::VstEvent* const* list = events->events;
     for (int32_t n = 0; n < events->numEvents; ++n) {
         const vst2::VstEvent* event = list[n];
-        if (event != nullptr && event->type == vst2::kVstMidiType)
+        if (event != nullptr && event->type == vst2::kVstMidiType && pendingEvents.size() < kMaxPendingEvents)
             pendingEvents.push_back(*reinterpret_cast<const vst2::VstMidiEvent*>(event));
     }
 }

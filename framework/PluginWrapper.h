@@ -19,6 +19,11 @@ public:
     // How many events a block may bring before queueing has to grow the storage: reserved up
     // front so ordinary event traffic never allocates on the audio thread.
     static constexpr size_t kReservedEvents = 1024;
+    // How many events the queue holds at most. Events wait across blocks of no frames, so a host
+    // that hands over events and never renders would otherwise grow the queue on the audio
+    // thread without end; past this, further events are dropped until a block with frames
+    // empties the queue. No host comes near it: a block brings a few hundred events at most.
+    static constexpr size_t kMaxPendingEvents = 8 * kReservedEvents;
 
     explicit PluginWrapper(vst2::audioMasterCallback hostCallback);
     // [host thread, effClose] Closes a still-open editor, deletes the plug-in, leaves the set of
@@ -47,11 +52,16 @@ public:
     void setParameter(int32_t index, float value);
     float getParameter(int32_t index);
 
-    // [audio thread] Renders one block in stretches between the queued MIDI events.
+    // [audio thread] Renders one block in stretches between the queued MIDI events. Events
+    // kept from blocks of no frames come first, at the first sample; events at or beyond the
+    // block's end follow its last sample, in the order queued. A block of no frames renders and
+    // delivers nothing and keeps the queue; a block with frames but without buffers delivers
+    // the queue in order with no audio. Any other way out, an exception too, empties it.
     void processBlock(float** inputs, float** outputs, int sampleFrames);
     // [audio thread] Decodes one event and calls the plug-in.
     void dispatchMidiEvent(const vst2::VstMidiEvent& event);
-    // [audio thread, opcode 25] Queues the MIDI events of a list for the next block.
+    // [audio thread, opcode 25] Queues the MIDI events of a list for the next block (at most
+    // kMaxPendingEvents in all).
     void queueEvents(const vst2::VstEvents* events);
 
     // [host thread] State chunk: opcode 23 builds, opcode 24 restores.
@@ -82,6 +92,8 @@ private:
     vst2::AEffect effect{};
     std::vector<uint8_t> chunk;
     std::vector<vst2::VstMidiEvent> pendingEvents;
+    // The first keptEvents entries of pendingEvents were queued before a block of no frames.
+    size_t keptEvents = 0;
     double lastTempo = 0.0;
 };
 

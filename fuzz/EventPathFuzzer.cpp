@@ -2,9 +2,11 @@
 // an effProcessEvents list of up to 63 events of any type, byte size, deltaFrames and status
 // bytes (and null entries). Checked against a plug-in that verifies every call (see
 // EventRecorderPlugin.cpp) and against the framework's own rules: a block of n > 0 frames renders
-// each frame exactly once and touches no output sample beyond n; the MIDI events delivered are
-// those queued for this block, in order, up to and including the first at or beyond its end;
-// a block of no frames renders and delivers nothing; nothing queued survives into the next block.
+// each frame exactly once and touches no output sample beyond n; it delivers every note and bend
+// kept from the blocks of no frames before it and every one queued for it, also those at or
+// beyond its end; a block of no frames renders and delivers nothing and keeps its events for the
+// next block with frames; nothing survives a block with frames. An input that ends on blocks of
+// no frames is followed by one frame, which must deliver what they kept.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -52,6 +54,37 @@ private:
 
 vst2::AEffect* effect = nullptr;
 
+// One processReplacing call over `frames` frames of the fixed buffers, with the checking
+// plug-in's block record reset; answers the note and bend calls it made.
+long processBlock(int frames)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kMaxFrames + kGuard; ++i)
+            outputs[c][i] = NAN;
+    fuzz::block = {};
+    fuzz::block.in[0] = inputs[0];
+    fuzz::block.in[1] = inputs[1];
+    fuzz::block.out[0] = outputs[0];
+    fuzz::block.out[1] = outputs[1];
+    fuzz::block.frames = frames;
+    float* ins[2] = {inputs[0], inputs[1]};
+    float* outs[2] = {outputs[0], outputs[1]};
+    effect->processReplacing(effect, ins, outs, frames);
+
+    const long n = frames > 0 ? frames : 0;
+    if (fuzz::block.rendered != n)
+        fail("frames rendered differ from the block length", fuzz::block.rendered, frames);
+    for (int c = 0; c < 2; ++c) {
+        for (long i = 0; i < n; ++i)
+            if (outputs[c][i] != inputs[c][i])
+                fail("an output frame not rendered from its input frame", c, i);
+        for (long i = n; i < kMaxFrames + kGuard; ++i)
+            if (!std::isnan(outputs[c][i]))
+                fail("an output sample beyond the block was written", c, i);
+    }
+    return fuzz::block.delivered;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -66,6 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Reader in(data, size);
+    long kept = 0;  // notes and bends waiting for a block with frames
     for (int blockNumber = 0; blockNumber < 16 && !in.empty(); ++blockNumber) {
         const int16_t rawFrames = static_cast<int16_t>(in.byte() | (in.byte() << 8));
         const int frames = rawFrames % (kMaxFrames + 1);
@@ -73,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         std::vector<std::array<uint8_t, 32>> storage(static_cast<size_t>(count));
         std::vector<vst2::VstEvent*> pointers;
-        long expectedDeliveries = 0;
-        bool reachedEnd = false;
+        long queued = 0;
         for (int e = 0; e < count; ++e) {
             const uint8_t selector = in.byte();
             vst2::VstMidiEvent ev{};
@@ -89,13 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             }
             pointers.push_back(reinterpret_cast<vst2::VstEvent*>(storage[static_cast<size_t>(e)].data()));
-            if (ev.type != vst2::kVstMidiType || reachedEnd || frames <= 0)
+            if (ev.type != vst2::kVstMidiType)
                 continue;
             const int kind = (static_cast<uint8_t>(ev.midiData[0]) >> 4) & 7;
             if (kind == 0 || kind == 1 || kind == 6)
-                ++expectedDeliveries;
-            if (ev.deltaFrames >= frames)
-                reachedEnd = true;  // delivered after the last sample; later ones are dropped
+                ++queued;
         }
         std::vector<uint8_t> list(sizeof(vst2::VstEvents) + pointers.size() * sizeof(void*), 0);
         auto* events = reinterpret_cast<vst2::VstEvents*>(list.data());
@@ -107,32 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             slots[i] = pointers[i];
         effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, events, 0.0f);
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < kMaxFrames + kGuard; ++i)
-                outputs[c][i] = NAN;
-        fuzz::block = {};
-        fuzz::block.in[0] = inputs[0];
-        fuzz::block.in[1] = inputs[1];
-        fuzz::block.out[0] = outputs[0];
-        fuzz::block.out[1] = outputs[1];
-        fuzz::block.frames = frames;
-        float* ins[2] = {inputs[0], inputs[1]};
-        float* outs[2] = {outputs[0], outputs[1]};
-        effect->processReplacing(effect, ins, outs, frames);
-
-        const long n = frames > 0 ? frames : 0;
-        if (fuzz::block.rendered != n)
-            fail("frames rendered differ from the block length", fuzz::block.rendered, frames);
-        if (fuzz::block.delivered != expectedDeliveries)
-            fail("MIDI events delivered differ from those due", fuzz::block.delivered, expectedDeliveries);
-        for (int c = 0; c < 2; ++c) {
-            for (long i = 0; i < n; ++i)
-                if (outputs[c][i] != inputs[c][i])
-                    fail("an output frame not rendered from its input frame", c, i);
-            for (long i = n; i < kMaxFrames + kGuard; ++i)
-                if (!std::isnan(outputs[c][i]))
-                    fail("an output sample beyond the block was written", c, i);
+        const long delivered = processBlock(frames);
+        if (frames <= 0) {
+            kept += queued;
+            if (delivered != 0)
+                fail("a block of no frames delivered events", delivered, frames);
+            continue;
         }
+        if (delivered != kept + queued)
+            fail("MIDI events delivered differ from those due", delivered, kept + queued);
+        kept = 0;
     }
+    if (kept > 0 && processBlock(1) != kept)
+        fail("the events kept from blocks of no frames were not delivered", fuzz::block.delivered, kept);
     return 0;
 }

@@ -64,7 +64,7 @@ intptr_t setChunk(vst2::AEffect* effect, const uint8_t* data, size_t size)
                               copy.empty() ? nullptr : copy.data(), 0.0f);
 }
 
-void renderBlock(vst2::AEffect* effect)
+std::vector<float> renderBlock(vst2::AEffect* effect)
 {
     constexpr int kFrames = 512;
     static std::array<std::array<float, kFrames>, 2> in{}, out{};
@@ -94,10 +94,13 @@ void renderBlock(vst2::AEffect* effect)
                 std::fprintf(stderr, "fuzz: a restored instance renders a sample that is not finite\n");
                 std::abort();
             }
+    std::vector<float> rendered(out[0].begin(), out[0].end());
+    rendered.insert(rendered.end(), out[1].begin(), out[1].end());
     note.midiData[0] = char(0x80);
     note.deltaFrames = 0;
     effect->dispatcher(effect, vst2::effProcessEvents, 0, 0, &events, 0.0f);
     effect->processReplacing(effect, ins, outs, 16);
+    return rendered;
 }
 
 void fail(const char* what, const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)

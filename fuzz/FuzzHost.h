@@ -24,7 +24,8 @@ std::vector<uint8_t> getChunk(vst2::AEffect* effect);
 intptr_t setChunk(vst2::AEffect* effect, const uint8_t* data, size_t size);
 // One 512-frame block of noise through processReplacing with a note held from frame 7: whatever
 // state a chunk left, the instance renders, and every output sample is finite (aborts if not).
-void renderBlock(vst2::AEffect* effect);
+// Answers the block's output, channel 0 then channel 1 (the note-off after it is not in it).
+std::vector<float> renderBlock(vst2::AEffect* effect);
 
 // Prints what differs and aborts: libFuzzer keeps the input as a crash.
 [[noreturn]] void fail(const char* what, const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual);

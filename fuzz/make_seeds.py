@@ -113,3 +113,25 @@ write("fuzz_event_path", "out-of-order", block(64, [(16, 30, note), (16, 20, [0x
 write("fuzz_event_path", "zero-block", block(0, [(0, 0, note)]) + block(32, []))
 write("fuzz_event_path", "sysex-skipped", block(128, [(55, 0, [0xF0, 1, 2, 3]), (0, 0, [0xB0, 7, 100, 0])]))
 write("fuzz_event_path", "long-block", block(8192, [(16, 8191, note), (16, 9000, note), (16, -5, note)]))
+write("fuzz_event_path", "empty-blocks-then-late", block(0, [(16, 30, note)]) + block(0, [(16, 5, note)])
+      + block(64, [(16, 600, note), (16, 601, [0x80, 60, 0, 0])]))
+write("fuzz_event_path", "ends-on-empty-block", block(32, [(16, 3, note)]) + block(0, [(16, 10, [0x80, 60, 0, 0])]))
+
+# Parameter writes: records of an index byte and a value (a byte with bit 7 set picks a known
+# host value, else four bytes of float bits; index byte i is parameter i % (count + 2) - 1).
+def known(index, pick):
+    return bytes([index + 1, 0x80 | pick])
+
+
+def raw(index, value):
+    bits = struct.pack("<f", value)
+    if bits[0] & 0x80:  # would be read as a pick: nudge the lowest mantissa bit's byte
+        bits = bytes([bits[0] & 0x7F]) + bits[1:]
+    return bytes([index + 1]) + bits
+
+
+for target, n in (("fuzz_parameters_KivoFelmar", 49), ("fuzz_parameters_KivoCrusher", 5),
+                  ("fuzz_parameters_KivoVirusTi", 240)):
+    write(target, "odd-values-everywhere", b"".join(known(i, i % 7) for i in range(n)))
+    write(target, "in-range", b"".join(raw(i, (i % 10) / 9.0) for i in range(n)))
+    write(target, "small-values", b"".join(raw(i, 10.0 ** -(i % 12)) for i in range(n)))

@@ -1,6 +1,6 @@
 #include "plugins/effects/KivoCrusherPlugin.h"
 
-#include <cmath>
+#include "framework/ParameterValue.h"
 
 namespace {
 
@@ -75,9 +75,9 @@ std::string KivoCrusherPlugin::getParameterText(int index)
 
 void KivoCrusherPlugin::setParameter(int index, float normalised)
 {
-    if (!isParameterIndex(index) || std::isnan(normalised))
+    float clamped = 0.0f;
+    if (!isParameterIndex(index) || !VANTORE::takeNormalised(normalised, clamped))
         return;
-    const float clamped = normalised < 0.0f ? 0.0f : (normalised > 1.0f ? 1.0f : normalised);
     const CrusherParameter& p = effects::crusherParameters[index];
     crusher.setValue(index, clamped * (p.max - p.min) + p.min);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/ParameterValue.h"
 #include "plugins/synth/FelmarControl.h"
 #include "plugins/synth/dsp/CpuFeatures.h"
 #include "plugins/synth/dsp/DenormalGuard.h"
@@ -82,10 +83,14 @@ std::string FelmarPlugin::getParameterText(int index)
 
 void FelmarPlugin::setParameter(int index, float value)
 {
-    if (!validIndex(index))
+    // The host, the editor's knobs and the chunk all come here: a value outside 0..1 stored as
+    // it came would be answered as it came but saved clamped, and the reloaded project would
+    // sound different from the one the user heard.
+    float taken = 0.0f;
+    if (!validIndex(index) || !VANTORE::takeNormalised(value, taken))
         return;
     const ParameterDescriptor& d = kParameters[index];
-    S::write(settings.*d.field, static_cast<float>(double(value) * (double(d.max) - d.min) + d.min));
+    S::write(settings.*d.field, static_cast<float>(double(taken) * (double(d.max) - d.min) + d.min));
 }
 
 // ---- notes ----------------------------------------------------------------------------------

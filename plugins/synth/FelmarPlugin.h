@@ -62,9 +62,9 @@ public:
     bool hasEditor() override { return true; }
     void getUniqueId(char id[4]) override;
 
-    // [host threads, message thread] Normalised values: real = x * (max - min) + min, with no
-    // clamping (the engine bounds what it derives from out-of-range values). An index outside
-    // 0..48 reads 0 and writes nothing.
+    // [host threads, message thread] Normalised values: real = x * (max - min) + min, x clamped
+    // to 0..1 on write (a NaN leaves the value as it was), so what is answered is what the
+    // chunk saves. An index outside 0..48 reads 0 and writes nothing.
     int getNumParameters() override { return felmar::kNumParameters; }
     std::string getParameterName(int index) override;
     float getParameter(int index) override;

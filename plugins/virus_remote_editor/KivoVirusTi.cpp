@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "framework/IHost.h"
+#include "framework/ParameterValue.h"
 #include "plugins/virus_remote_editor/RemoteEditorChunk.h"
 #include "virus/Trace.h"
 #include "virus/tools/ErrorAlert.h"
@@ -154,9 +155,14 @@ int KivoVirusTi::toSevenBit(float value)
     return static_cast<int>(x);  // positive: truncation is rounding down
 }
 
-void KivoVirusTi::setParameterInternal(int index, bool sendToSynth, bool automateHost, float value)
+void KivoVirusTi::setParameterInternal(int index, bool sendToSynth, bool automateHost, float offered)
 {
-    if (index < 0 || index >= remote_editor::kVirusParameterCount)
+    // Taken as the other plug-ins take values: the synthesizer only ever gets the 7-bit form,
+    // clamped to 0..127 (and 0 for a NaN), so a value stored outside 0..1 would be answered to
+    // the host as something the synthesizer does not hold. A value above 127 from the
+    // synthesizer is taken as 1.
+    float value = 0.0f;
+    if (index < 0 || index >= remote_editor::kVirusParameterCount || !VANTORE::takeNormalised(offered, value))
         return;
     const juce::ScopedLock held(lock);
     const float old = params[index].load(std::memory_order_relaxed);

@@ -109,9 +109,10 @@ public:
     bool read(std::vector<uint8_t>& message) override;
 
     // ---- For the editor (message thread) and the framework
-    // The central setter, index 0..239. Under `lock`: stores `value` as it is; when sendToSynth and
-    // the 7-bit value changed, sends a control change (page A) or a parameter change (pages B, C)
-    // on the selected part; when automateHost, tells the host, still holding `lock`.
+    // The central setter, index 0..239. Under `lock`: stores `value` clamped to 0..1 (a NaN
+    // changes, sends and tells nothing); when sendToSynth and the 7-bit value changed, sends a
+    // control change (page A) or a parameter change (pages B, C) on the selected part; when
+    // automateHost, tells the host, still holding `lock`.
     void setParameterInternal(int index, bool sendToSynth, bool automateHost, float value);
     // Sends a single-dump request for the selected part; answers true. The dump arrives later.
     bool requestPatch();

@@ -112,12 +112,13 @@ TEST_F(DispatcherTest, OpcodeTableAnswersAndActions)
     EXPECT_EQ(fx->dispatch(vst2::effEditOpen, 0, 0, nullptr), 1);
     EXPECT_EQ(fx->dispatch(vst2::effEditClose), 1);
 
-    // 25 effProcessEvents, 26 effCanBeAutomated, 78/79 MIDI channels.
+    // 25 effProcessEvents, 26 effCanBeAutomated, 78/79 MIDI channels: 16 in, none out (no
+    // plug-in sends MIDI to the host).
     EXPECT_EQ(fx->sendEvents({}), 1);
     EXPECT_EQ(fx->dispatch(vst2::effCanBeAutomated, 0), 1);
     EXPECT_EQ(fx->dispatch(vst2::effCanBeAutomated, 99), 1);
     EXPECT_EQ(fx->dispatch(vst2::effGetNumMidiInputChannels), 16);
-    EXPECT_EQ(fx->dispatch(vst2::effGetNumMidiOutputChannels), 16);
+    EXPECT_EQ(fx->dispatch(vst2::effGetNumMidiOutputChannels), 0);
 
     // 65536: the private tempo opcode calls setTempo directly.
     EXPECT_EQ(fx->dispatch(vst2::effPrivateSetTempo, 0, 0, nullptr, 133.5f), 1);
@@ -137,7 +138,7 @@ TEST_F(DispatcherTest, OpcodeTableAnswersAndActions)
     EXPECT_TRUE(callsOf(control->snapshot(), Op::GetVendorName).empty());
 }
 
-TEST_F(DispatcherTest, CanDoAnswersOnlyTheTwoMidiTexts)
+TEST_F(DispatcherTest, CanDoAnswersOnlyReceivingMidi)
 {
     auto* fx = make();
     ASSERT_NE(fx, nullptr);
@@ -146,7 +147,7 @@ TEST_F(DispatcherTest, CanDoAnswersOnlyTheTwoMidiTexts)
         intptr_t answer;
     } cases[] = {
         {"receiveVstMidiEvent", 1},
-        {"sendVstMidiEvent", 1},
+        {"sendVstMidiEvent", 0},  // a host would take the plug-in's (absent) output for the track's notes
         {"receiveVstMidiEventX", 0},
         {"receiveVstMidi", 0},
         {"sendVstMidiEvents", 0},

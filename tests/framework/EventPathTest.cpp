@@ -1,8 +1,9 @@
 // The audio and MIDI event path: stretches between queued events, delivery order, late events,
-// empty blocks, decoding of the MIDI bytes and the host tempo.
+// empty blocks and blocks without buffers, the queue's bound, decoding of the MIDI bytes and the host tempo.
 #include <cmath>
 #include <sstream>
 
+#include "framework/PluginWrapper.h"
 #include "tests/framework/RecorderFixture.h"
 
 namespace recorder {
@@ -65,8 +66,9 @@ TEST_F(EventPathTest, BlockIsRenderedInStretchesBetweenEvents)
         {"out of order 30 then 20", {30, 20}, "P30@0 On60 On61 P34@30"},
         {"negative delta delivered at once", {-5, 8}, "On60 P8@0 On61 P56@8"},
         {"event at the last frame", {63}, "P63@0 On60 P1@63"},
-        {"first late event after the block, later ones dropped", {10, 64, 3, 200}, "P10@0 On60 P54@10 On61"},
-        {"late event first: whole block, then it", {100, 5}, "P64@0 On60"},
+        {"late events after the block, in queue order", {10, 64, 3, 200}, "P10@0 On60 P54@10 On61 On62 On63"},
+        {"late event first: whole block, then it and the rest", {100, 5}, "P64@0 On60 On61"},
+        {"note-on and its note-off both past the end", {600, 601}, "P64@0 On60 On61"},
     };
     for (const auto& c : cases) {
         std::vector<vst2::VstMidiEvent> events;
@@ -97,7 +99,7 @@ TEST_F(EventPathTest, EventsOfSeveralListsQueueInArrivalOrder)
     EXPECT_EQ(trace(), "P20@0 On60 On61 P20@20 On62 P24@40");
 }
 
-TEST_F(EventPathTest, EmptyBlockAsksForTheTempoButRendersAndDeliversNothing)
+TEST_F(EventPathTest, EmptyBlockAsksForTheTempoAndKeepsItsEventsForTheNextBlock)
 {
     for (int frames : {0, -1, -64}) {
         fx->sendEvents({noteOn(0, 0, 60, 100), noteOn(10, 0, 61, 100)});
@@ -106,9 +108,89 @@ TEST_F(EventPathTest, EmptyBlockAsksForTheTempoButRendersAndDeliversNothing)
         fx->process(frames);
         EXPECT_EQ(fx->timeInfoCalls().size(), 1u) << frames;
         EXPECT_EQ(trace(), "") << frames;
+        // Kept events at the first sample, in arrival order, then the block's own as always.
+        fx->sendEvents({noteOn(20, 0, 62, 100)});
         fx->process(kBlock);
-        EXPECT_EQ(trace(), "P64@0") << frames << ": the queue was not emptied";
+        EXPECT_EQ(trace(), "On60 On61 P20@0 On62 P44@20") << frames;
+        control->clearLog();
+        fx->process(kBlock);
+        EXPECT_EQ(trace(), "P64@0") << frames << ": the kept events were delivered twice";
     }
+}
+
+TEST_F(EventPathTest, SeveralEmptyBlocksAccumulateTheirEvents)
+{
+    fx->sendEvents({noteOn(30, 0, 60, 100)});
+    fx->process(0);
+    fx->sendEvents({noteOn(5, 0, 61, 100), noteOn(500, 0, 62, 100)});
+    fx->process(0);
+    fx->process(0);
+    fx->sendEvents({noteOn(-3, 0, 63, 100)});
+    fx->process(0);
+    EXPECT_EQ(trace(), "");
+    fx->sendEvents({noteOn(10, 0, 64, 100)});
+    fx->process(kBlock);
+    EXPECT_EQ(trace(), "On60 On61 On62 On63 P10@0 On64 P54@10");
+}
+
+TEST_F(EventPathTest, BlockWithoutBuffersDeliversTheQueueWithoutAudio)
+{
+    fx->sendEvents({noteOn(0, 0, 60, 100)});
+    fx->process(0);
+    fx->sendEvents({noteOn(30, 0, 61, 100), noteOn(100, 0, 62, 100)});
+    auto* effect = fx->effect();
+    effect->processReplacing(effect, nullptr, nullptr, kBlock);
+    EXPECT_EQ(trace(), "On60 On61 On62");
+    control->clearLog();
+    fx->process(kBlock);
+    EXPECT_EQ(trace(), "P64@0");
+}
+
+TEST_F(EventPathTest, AThrowingPluginCallEmptiesTheQueueAlsoInAnEmptyBlock)
+{
+    const struct {
+        const char* label;
+        Op throwing;
+        int frames;
+        bool tempoAgain;  // the throwing setTempo took no tempo: the next block passes it on
+    } cases[] = {
+        {"process throws", Op::Process, kBlock, false},
+        {"setTempo throws in an empty block", Op::SetTempo, 0, true},
+    };
+    double tempo = 120.0;
+    for (const auto& c : cases) {
+        fx->setTempo(tempo += 1.0);  // a change, so that setTempo is called
+        fx->sendEvents({noteOn(0, 0, 60, 100), noteOn(10, 0, 61, 100)});
+        {
+            std::lock_guard<std::mutex> guard(control->lock);
+            control->throwOn = bit(c.throwing);
+        }
+        fx->process(c.frames);
+        {
+            std::lock_guard<std::mutex> guard(control->lock);
+            control->throwOn = 0;
+        }
+        control->clearLog();
+        fx->process(kBlock);
+        EXPECT_EQ(trace(), (c.tempoAgain ? "Tempo" + std::to_string(int(tempo)) + " " : std::string()) + "P64@0")
+            << c.label;
+    }
+}
+
+TEST_F(EventPathTest, TheQueueStopsGrowingAtItsBound)
+{
+    constexpr size_t bound = VANTORE::PluginWrapper::kMaxPendingEvents;
+    std::vector<vst2::VstMidiEvent> list(1000, noteOn(0, 0, 60, 100));
+    for (size_t queued = 0; queued < bound + 2000; queued += list.size()) {
+        fx->sendEvents(list);
+        fx->process(0);
+    }
+    fx->process(kBlock);
+    EXPECT_EQ(callsOf(control->snapshot(), Op::NoteOn).size(), bound);
+    control->clearLog();
+    fx->sendEvents({noteOn(3, 0, 61, 100)});
+    fx->process(kBlock);
+    EXPECT_EQ(trace(), "P3@0 On61 P61@3") << "a block with frames empties the queue, bound or not";
 }
 
 TEST_F(EventPathTest, NonMidiEventsAreNotQueued)

@@ -2,6 +2,7 @@
 
 #include "tests/support/VirusTestData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,15 @@ const std::vector<Deliverable>& deliverables()
 std::string deliverableName(const ::testing::TestParamInfo<Deliverable>& info)
 {
     return info.param.name;
+}
+
+std::vector<Deliverable> deliverablesNamed(const std::vector<std::string>& names)
+{
+    std::vector<Deliverable> chosen;
+    for (const Deliverable& d : deliverables())
+        if (std::find(names.begin(), names.end(), d.name) != names.end())
+            chosen.push_back(d);
+    return chosen;
 }
 
 namespace {

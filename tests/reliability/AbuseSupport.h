@@ -43,6 +43,8 @@ inline void PrintTo(const Deliverable& d, std::ostream* os)
     *os << d.name;
 }
 std::string deliverableName(const ::testing::TestParamInfo<Deliverable>& info);
+// The rows of deliverables() with these names, in that table's order.
+std::vector<Deliverable> deliverablesNamed(const std::vector<std::string>& names);
 
 // The file the suite loads for a deliverable (see above).
 std::string modulePath(const Deliverable& d);

@@ -1,7 +1,7 @@
 // 10,000 random parameter writes, reads and text requests per deliverable, with NaN, infinities,
 // negative and huge values and indexes outside the table, interleaved with processing blocks of
-// random length and random notes. Every rendered sample must stay finite, every text answer
-// terminated, and the state chunk must still come out and go back in.
+// random length and random notes. Every rendered sample must stay finite, every answer within
+// 0..1, every text answer terminated, and the state chunk must still come out and go back in.
 #include <cmath>
 
 #include "tests/reliability/AbuseSupport.h"
@@ -38,7 +38,11 @@ TEST_P(ParameterFuzz, RandomWritesReadsAndTextsInterleavedWithProcessingKeepOutp
         case 2:
         case 3: fx->setParameter(index, nastyFloat(rng)); break;
         case 4: fx->setParameter(index, anyFloat(rng)); break;
-        case 5: (void)fx->getParameter(index); break;
+        case 5: {
+            const float answer = fx->getParameter(index);
+            ASSERT_TRUE(answer >= 0.0f && answer <= 1.0f) << "parameter " << index << " answered " << answer;
+            break;
+        }
         case 6: {
             const auto display = fx->text(vst2::effGetParamDisplay, index);
             const auto name = fx->text(vst2::effGetParamName, index);

@@ -75,8 +75,8 @@ TEST(SynthParameters, DisplayTexts)
         {kDelayClock, kNaN, "1/4"},       {kDelayClock, 0.0f, "off"},   {kDelayClock, 1.0f, "3/4"},
         {kDelayClock, 0.06f, "1/64"},     {kDelayClock, 5.0f, "3/4"},   {kDelayClock, -1.0f, "off"},
         {kOsc1Shape, 0.3f, "sine"},       {kOsc1Shape, 0.5f, "pulse"},  {kOsc1Shape, 1.0f, "saw"},
-        {kOsc1Shape, 1.2f, "?"},          {kOsc1Shape, -0.2f, "sine"},  {kOsc1Shape, 1e30f, "?"},
-        {kLfo1Shape, 1.0f, "square"},     {kLfo1Shape, 1.2f, "?"},      {kLfo1Shape, 0.3f, "triangle"},
+        {kOsc1Shape, 1.2f, "saw"},        {kOsc1Shape, -0.2f, "sine"},  {kOsc1Shape, 1e30f, "saw"},
+        {kLfo1Shape, 1.0f, "square"},     {kLfo1Shape, 1.2f, "square"}, {kLfo1Shape, 0.3f, "triangle"},
         {kLfo1Shape, 0.6f, "saw"},        {kMiscMono, 0.49f, "no"},     {kMiscMono, 0.5f, "yes"},
         {kEg1Decay, kNaN, "0.0999"},      {kDelayFeedback, kNaN, "44"}, {kFltBalance, kNaN, "-1"},
         {kEg1Attack, kNaN, "0.001"},      {kOsc2Detune, kNaN, "0.1"},   {kVolume, 1e-6f, "1e-06"},
@@ -94,18 +94,20 @@ TEST(SynthParameters, DisplayTexts)
     EXPECT_EQ(plugin->getParameterText(kMiscMono), "no");
 }
 
-TEST(SynthParameters, ValuesAreStoredUnclampedAndMapBack)
+TEST(SynthParameters, ValuesOutsideTheRangeAreClampedAndNaNKeepsTheValue)
 {
     auto plugin = makePlugin();
     plugin->setParameter(kPorta, 0.0f);
     EXPECT_EQ(plugin->getRealValue(kPorta), 1.0f);
     EXPECT_EQ(plugin->getParameter(kPorta), 0.0f);
     plugin->setParameter(kVolume, 1.5f);
-    EXPECT_EQ(plugin->getRealValue(kVolume), 1.5f);
-    EXPECT_EQ(plugin->getParameter(kVolume), 1.5f);
+    EXPECT_EQ(plugin->getRealValue(kVolume), 1.0f);
+    EXPECT_EQ(plugin->getParameter(kVolume), 1.0f);
+    plugin->setParameter(kVolume, kNaN);
+    EXPECT_EQ(plugin->getParameter(kVolume), 1.0f);
     plugin->setParameter(kEg1ToFlt, -0.25f);
-    EXPECT_EQ(plugin->getRealValue(kEg1ToFlt), -150.0f);
-    EXPECT_EQ(plugin->getParameter(kEg1ToFlt), -0.25f);
+    EXPECT_EQ(plugin->getRealValue(kEg1ToFlt), -100.0f);
+    EXPECT_EQ(plugin->getParameter(kEg1ToFlt), 0.0f);
 }
 
 TEST(SynthParameters, NoteDivisionsFromTheirSmallestClockValue)

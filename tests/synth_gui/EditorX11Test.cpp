@@ -183,9 +183,9 @@ TEST_F(FelmarEditorTest, HostAutomationAndRestoredChunksMoveTheKnobsWithoutEcho)
 
     instance->setParameter(0, 1.0f);
     EXPECT_TRUE(pointsAt(editor.window(), volume, 1.0));
-    instance->setParameter(0, 1.7f);  // out of range: shown at the end of the scale, kept as is
+    instance->setParameter(0, 1.7f);  // out of range: taken as the end of the scale
     EXPECT_TRUE(pointsAt(editor.window(), volume, 1.0));
-    EXPECT_FLOAT_EQ(instance->getParameter(0), 1.7f);
+    EXPECT_FLOAT_EQ(instance->getParameter(0), 1.0f);
 
     // A chunk made by another instance with other values.
     auto other = library->instantiate();

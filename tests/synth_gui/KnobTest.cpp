@@ -131,13 +131,13 @@ TEST(SynthGuiKnob, TickShowsHostValuesAndRepaintsOnlyOnChange)
     const struct {
         const char* label;
         float hostValue;
-        double shown;
+        float stored;  // what the plug-in takes of it, and the knob shows
     } cases[] = {
-        {"in range", 0.25f, 0.25},
-        {"above range", 1.5f, 1.0},
-        {"below range", -0.5f, 0.0},
-        {"NaN", nan, 0.0},
-        {"infinite", std::numeric_limits<float>::infinity(), 1.0},
+        {"in range", 0.25f, 0.25f},
+        {"above range", 1.5f, 1.0f},
+        {"below range", -0.5f, 0.0f},
+        {"NaN keeps the default", nan, 0.5f},
+        {"infinite", std::numeric_limits<float>::infinity(), 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -151,16 +151,13 @@ TEST(SynthGuiKnob, TickShowsHostValuesAndRepaintsOnlyOnChange)
 
         f.plugin->setParameter(0, c.hostValue);
         knob->timerCallback();
-        EXPECT_EQ(knob->getValue(), c.shown);
+        EXPECT_EQ(knob->getValue(), c.stored);
         EXPECT_EQ(repaints->count, 1);
         for (int tick = 0; tick < 3; ++tick)
             knob->timerCallback();
         EXPECT_EQ(repaints->count, 1) << "an unchanged value repainted";
-        // Shown, never written back: the plug-in keeps what the host stored.
-        if (std::isnan(c.hostValue))
-            EXPECT_TRUE(std::isnan(f.plugin->getParameter(0)));
-        else
-            EXPECT_EQ(f.plugin->getParameter(0), c.hostValue);
+        // Shown, never written back.
+        EXPECT_EQ(f.plugin->getParameter(0), c.stored);
         EXPECT_TRUE(f.host.calls.empty());
     }
 }

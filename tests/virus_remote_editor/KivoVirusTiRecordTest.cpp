@@ -65,15 +65,15 @@ TEST_F(RecordTest, DisplayTextsUseTheStreamsDefaultFormat)
     fx->setParameter(25, 1.0f);
     EXPECT_EQ(fx->text(7, 25).text(), "1");
     // Values the synthesizer reports: 64/127, 1/127, and 200/127 from a value above 127 (the parser
-    // takes a status byte in data position as data), stored above 1.0 as it is.
+    // takes a status byte in data position as data), taken as 1.0.
     synthSends({0xB0, 40, 64});   // row 24
     synthSends({0xB0, 41, 1});    // row 25
     synthSends({0xB0, 42, 200});  // row 26
     settle(*fx);
     EXPECT_EQ(fx->text(7, 24).text(), "0.503937");
     EXPECT_EQ(fx->text(7, 25).text(), "0.00787402");
-    EXPECT_EQ(fx->getParameter(26), 200.0f * (1.0f / 127.0f));
-    EXPECT_EQ(fx->text(7, 26).text(), "1.5748");
+    EXPECT_EQ(fx->getParameter(26), 1.0f);
+    EXPECT_EQ(fx->text(7, 26).text(), "1");
 }
 
 TEST_F(RecordTest, ProcessingWritesNothingToTheOutputs)

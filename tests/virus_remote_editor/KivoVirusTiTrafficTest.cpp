@@ -1,4 +1,5 @@
 // Parameter traffic between host, plug-in and synthesizer; dumps; notes and pitch bend.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -31,7 +32,7 @@ TEST_F(TrafficTest, HostWritesSendOneMessageWhenTheSevenBitValueChanges)
         {"page A repeated value", 0, 24, 0.5f, 0.5f, {}},
         {"page A on part 2", 2, 24, 0.0f, 1.0f, {0xB2, 0x28, 0x7F}},
         {"page A above 1 clamps", 0, 0, 0.0f, 1.7f, {0xB0, 0x05, 0x7F}},
-        {"page A NaN counts as 0", 0, 0, 1.0f, nan, {0xB0, 0x05, 0x00}},
+        {"page A NaN changes nothing", 0, 0, 1.0f, nan, {}},
         {"page A below 0 from 0", 0, 0, 0.0f, -0.3f, {}},
         {"page B on part 3", 3, 94, 0.0f, 1.0f, parameterChange(0x71, 3, 1, 0x7F)},
         {"page B on part 2", 2, 98, 0.0f, 64.0f / 127.0f, parameterChange(0x71, 2, 5, 0x40)},
@@ -55,10 +56,9 @@ TEST_F(TrafficTest, HostWritesSendOneMessageWhenTheSevenBitValueChanges)
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(hex(out[0]), hex(c.expected));
         }
-        if (std::isnan(c.to))
-            EXPECT_TRUE(std::isnan(fx->getParameter(c.index)));
-        else
-            EXPECT_EQ(fx->getParameter(c.index), c.to);  // stored as given, also outside 0..1
+        // Stored clamped to 0..1, as the synthesizer gets it; a NaN keeps the value before.
+        const float stored = std::isnan(c.to) ? c.from : std::min(std::max(c.to, 0.0f), 1.0f);
+        EXPECT_EQ(fx->getParameter(c.index), stored);
         EXPECT_TRUE(fx->automateCalls().empty()) << "setParameter is not echoed to the host";
         fx->setParameter(c.index, 0.0f);
     }
@@ -90,10 +90,12 @@ TEST_F(TrafficTest, SynthesizerChangesOnAnyPartReachTheHostAndAreNotSentBack)
         if (c.index < 0) {
             EXPECT_TRUE(calls.empty());
         } else {
+            // A value above 127 is taken as 1, the most a host parameter holds.
+            const float expected = std::min(static_cast<float>(c.value) * kScale, 1.0f);
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ(calls[0].index, c.index);
-            EXPECT_EQ(calls[0].value, static_cast<float>(c.value) * kScale);
-            EXPECT_EQ(fx->getParameter(c.index), static_cast<float>(c.value) * kScale);
+            EXPECT_EQ(calls[0].value, expected);
+            EXPECT_EQ(fx->getParameter(c.index), expected);
         }
     }
     EXPECT_TRUE(sent().empty());
