@@ -17,7 +17,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 quick=0
 if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 
-bash "$root/scripts/setup.sh" --test
+# The set-up, checked right away: it removed nothing, and JACK 2 and Debian's DAWs still fit.
+bash "$root/scripts/check-keeps-packages.sh" bash "$root/scripts/setup.sh" --test
 build="${BUILD_DIR:-$root/build/test}"
 source "$root/scripts/stage-args.sh"
 
