@@ -49,7 +49,7 @@ public:
     static constexpr int kEditorHeight = 500;
 
     // Makes the window for createEditor. The plug-in does not know its window's class: the
-    // module's entry file (KivoVirusEntry.cpp) hands this in with the factory.
+    // module's entry file (gui/KivoVirusEntry.cpp) hands this in with the factory.
     using EditorMaker = juce::Component* (*)(KivoVirus& plugin);
 
     // [host thread] Makes both MIDI clients (no port is opened, nothing is sent). Throws what the

@@ -42,7 +42,7 @@ class IHost;
 class KivoVirusTi : public VANTORE::IPlugin, public IMidiSink, public IMidiSource {
 public:
     // Makes the editor window for createEditor. The plug-in does not know its window's class: the
-    // module's entry file (KivoVirusTiEntry.cpp) hands this in with the factory.
+    // module's entry file (gui/KivoVirusTiEntry.cpp) hands this in with the factory.
     using EditorMaker = juce::Component* (*)(KivoVirusTi& plugin);
 
     // [thread of the entry point] Makes both MIDI clients; opens no port and sends nothing. Throws
