@@ -109,7 +109,7 @@ END {
         close(file)
     }
     if (bad > 0) {
-        printf "layers: %d include(s) against the table in scripts/check-layers.sh\n", bad > "/dev/stderr"
+        printf "layers: %d finding(s) against the table in scripts/check-layers.sh\n", bad > "/dev/stderr"
         exit 1
     }
     printf "layers: %d files include only what their layer may\n", checked
