@@ -10,7 +10,8 @@
 //   audio thread      process, setTempo, noteOn, noteOff, pitchBend (all empty);
 //   message thread    the window: download, upload, getPatch, setPatch, the port queries and
 //                     setters; posted alerts and window refreshes;
-//   MIDI input thread midiInputCallback and, through CSorvane::parseMidi, patchReceived.
+//   MIDI input thread handleMidiInput (through the port pair's midiInputCallback) and, through
+//                     CSorvane::parseMidi, patchReceived.
 //
 // Locks, always taken in this order and never the reverse (virus/tools/MidiPortPair.h):
 //   the port pair's reopen lock  serialises reopening (and every use of the input client): the
@@ -126,8 +127,8 @@ public:
     // must not be called with `lock` held]
     void reopenPorts();
 
-    // [MIDI input thread] The port layer's callback; userData is the plug-in.
-    static void midiInputCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
+    // [MIDI input thread] Each whole message the input receives, through the port pair's input
+    // callback (MidiPortPair::midiInputCallback), which drops a message whose filing throws.
     void handleMidiInput(const std::vector<unsigned char>& message);
 
 private:
