@@ -3,18 +3,16 @@
 // parameters, no editor.
 #pragma once
 
-#include <string>
-
 #include "plugins/effects/StereoNoteEffect.h"
 #include "plugins/effects/dsp/GateState.h"
 
 class KivoGateEffect : public effects::StereoNoteEffect<GateState> {
 public:
-    KivoGateEffect() : StereoNoteEffect(145.0f) {}
+    KivoGateEffect() : StereoNoteEffect("KivoGate", kUniqueId, 145.0f) {}
 
     // [audio thread] Starts both gates' cycle on this sample; channel and velocity are not used.
     void noteOn(int channel, int note, int velocity) override;
 
-    std::string getProductName() override { return "KivoGate"; }
-    void getUniqueId(char id[4]) override;
+private:
+    static constexpr char kUniqueId[4] = {0x40, 0x62, 0x38, 0x5E};  // '@', 'b', '8', '^'
 };

@@ -15,11 +15,3 @@ void KivoTriggerEffect::noteOn(int, int note, int)
 {
     startBoth(effects::triggerLoopLength(note, currentTempo(), currentRate()));
 }
-
-void KivoTriggerEffect::getUniqueId(char id[4])
-{
-    id[0] = 0x40;
-    id[1] = 0x2D;
-    id[2] = 0x46;
-    id[3] = 0x24;
-}

@@ -3,18 +3,16 @@
 // once. No parameters, no editor.
 #pragma once
 
-#include <string>
-
 #include "plugins/effects/StereoNoteEffect.h"
 #include "plugins/effects/dsp/TriggerLoop.h"
 
 class KivoTriggerEffect : public effects::StereoNoteEffect<TriggerLoop> {
 public:
-    KivoTriggerEffect() : StereoNoteEffect(120.0f) {}
+    KivoTriggerEffect() : StereoNoteEffect("KivoTrigger", kUniqueId, 120.0f) {}
 
     // [audio thread] Starts both loops on this sample; channel and velocity are not used.
     void noteOn(int channel, int note, int velocity) override;
 
-    std::string getProductName() override { return "KivoTrigger"; }
-    void getUniqueId(char id[4]) override;
+private:
+    static constexpr char kUniqueId[4] = {0x40, 0x2D, 0x46, 0x24};  // '@', '-', 'F', '$'
 };

@@ -1,7 +1,8 @@
 // The plug-in glue KivoGate and KivoTrigger share: an effect without parameters or editor whose
 // two channels each run one Channel (GateState, TriggerLoop), started together on the sample of a
 // note-on with what the note, the host tempo and the sample rate give, and stopped together by
-// any note-off. The derived class says what a note starts (noteOn) and who it is (names, id).
+// any note-off. The derived class says who it is (product name, unique id, first tempo) and what
+// a note starts (noteOn).
 //
 // Channel: start (what a note gives), stop (), and float tick (float in), all on the audio thread.
 #pragma once
@@ -40,11 +41,21 @@ public:
         }
     }
 
+    std::string getProductName() override { return productName; }
     std::string getVendorName() override { return "Kivo"; }
+    void getUniqueId(char id[4]) override
+    {
+        for (int i = 0; i < 4; ++i)
+            id[i] = uniqueId[i];
+    }
 
 protected:
-    // `initialTempo` in beats per minute, until the host tells its own.
-    explicit StereoNoteEffect(float initialTempo) : tempo(initialTempo) {}
+    // `productName` and `uniqueId` are static text of the derived class; `initialTempo` in beats
+    // per minute holds until the host tells its own.
+    StereoNoteEffect(const char* productName_, const char (&uniqueId_)[4], float initialTempo)
+        : productName(productName_), uniqueId(uniqueId_), tempo(initialTempo)
+    {
+    }
 
     // [audio thread] Starts both channels on this sample with what the note gave.
     template <class Start>
@@ -58,6 +69,8 @@ protected:
     float currentRate() const { return rate.load(std::memory_order_relaxed); }
 
 private:
+    const char* productName;
+    const char (&uniqueId)[4];
     Channel channels[2];  // left, right
     // Written by the host's dispatcher thread (rate, private tempo opcode) while the audio thread
     // reads them at note-on: relaxed atomics, since each is one independent value.
