@@ -1,5 +1,5 @@
-// Lane v of a register is voice v (and for the filters lane 16 + v is filter 2 of voice v, as in
-// the banks).
+// VoiceLanes' kernels (VoiceLanes.h). Lane v of a register is voice v (and for the filters lane
+// 16 + v is filter 2 of voice v, as in the banks).
 //
 // A filter target is asked only on the samples where its arguments differ from the last ones it
 // saw (mostly the first sample of a slice, or every sample while an envelope sweeps the cutoff):
