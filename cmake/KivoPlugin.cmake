@@ -3,8 +3,12 @@
 #
 # One recipe for every deliverable (and for the test plug-ins): a MODULE named <Name>.so with
 # hidden visibility that exports exactly VSTPluginMain and main, links the framework and JUCE
-# statically and resolves every symbol at link time. The plug-in's own sources come first so
-# their static initialisers (factory registration) run before the framework's.
+# statically and resolves every symbol at link time. The order of the objects does not matter:
+# a plug-in's factory registration touches only a constant-initialised pointer of the framework,
+# so it may run before or after the framework's own static initialisers.
+#
+# SOURCES may be empty when a library in LIBS brings the module's sources (the Virus tools'
+# kivo_virus_*_module targets).
 #
 # The library is kept mapped after dlclose (-z nodelete): JUCE's timer thread and GNU-unique
 # symbols from std templates would otherwise make unloading unsafe.

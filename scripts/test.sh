@@ -8,10 +8,12 @@
 #   4. the tests labelled concurrency under TSan      (scripts/test-sanitizers.sh tsan)
 #   5. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
 # Every stage treats warnings in our own code as errors (scripts/stage-args.sh); before them the
-# code style is checked (scripts/check-format.sh).
+# code style (scripts/check-format.sh) and the include layers (scripts/check-layers.sh) are
+# checked.
 #
 #   scripts/test.sh            all five stages
 #   scripts/test.sh --quick    stage 1 only; further arguments go to ctest
+# JOBS sets how many compile and test jobs run at once (default: one per core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 quick=0
@@ -20,6 +22,7 @@ if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 # The set-up, checked right away: it removed nothing, and JACK 2 and Debian's DAWs still fit.
 bash "$root/scripts/check-keeps-packages.sh" bash "$root/scripts/setup.sh" --test
 build="${BUILD_DIR:-$root/build/test}"
+jobs="${JOBS:-$(nproc)}"
 source "$root/scripts/stage-args.sh"
 
 # One stage: configure, build and run the suite in `folder` with the given build type.
@@ -28,13 +31,14 @@ suite() {
   shift 3
   stage_start=$(date +%s)
   cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${stage_args[@]}" ${KIVO_CMAKE_ARGS:-}
-  cmake --build "$folder" --parallel "$(nproc)"
-  (cd "$folder" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
+  cmake --build "$folder" --parallel "$jobs"
+  (cd "$folder" && ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@")
   echo "stage $name: $(( $(date +%s) - stage_start )) s"
 }
 
 start=$(date +%s)
 bash "$root/scripts/check-format.sh"
+bash "$root/scripts/check-layers.sh"
 suite debug "$build" Debug "$@"
 [ "$quick" = 1 ] && exit 0
 suite release "${RELEASE_BUILD_DIR:-$root/build/release-test}" Release

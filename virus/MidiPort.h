@@ -2,20 +2,22 @@
 // abstract classes, so that the same plug-in code runs on the ALSA sequencer or on an in-memory
 // bus in tests.
 //
-// Usage. A plug-in holds one input and one output port, made at construction by the backend:
+// Usage. Each Virus tool's MidiPortPair (virus/tools/MidiPortPair.h) holds one input and one
+// output port, made by the backend when the plug-in is constructed:
 //     midiIn  = virus::midiBackend().createInput(virus::kInputClientName, virus::kInputQueueSizeLimit);
 //     midiOut = virus::midiBackend().createOutput(virus::kOutputClientName);
-//     midiIn->setCallback(&KivoVirus::midiInputCallback, this);
-// then, whenever it reopens its ports, it walks getPortCount()/getPortName(i) to find the stored
-// name, calls closePort(), ignoreTypes(false, true, true) and openPort(i, virus::kInputPortName)
-// (resp. kOutputPortName), and sends with sendMessage(&bytes). Every operation may throw
-// RtMidiError (derived from std::exception), exactly where RtMidi would: creating a port object
-// (no ALSA sequencer: DRIVER_ERROR), opening, sending. The backend is chosen at link time, never
-// at run time: `virus::midiBackend()` is defined once per binary, by MidiBackendRtMidi.cpp
-// (target kivo_virus_backend_rtmidi, the deliverables: RtMidi 5 on RtMidi::LINUX_ALSA) or by the
-// tests' in-memory backend (tests/support/MidiBackendMemory.cpp, target kivo_virus_backend_memory,
-// test binaries and the test-only plug-in modules: see tests/support/MemoryMidiBus.h), which only
-// the test build defines. Nothing reads an environment variable or a file to choose it.
+//     midiIn->setCallback(&MidiPortPair::midiInputCallback<KivoVirus>, plugin);
+// then, whenever the plug-in reopens its ports, the pair walks getPortCount()/getPortName(i) to
+// find the stored name, calls closePort(), ignoreTypes(false, true, true) and openPort(i,
+// virus::kInputPortName) (resp. kOutputPortName), and sends with sendMessage(&bytes). Every
+// operation may throw RtMidiError (derived from std::exception), exactly where RtMidi would:
+// creating a port object (no ALSA sequencer: DRIVER_ERROR), opening, sending. The backend is chosen
+// at link time, never at run time: `virus::midiBackend()` is defined once per binary, by
+// MidiBackendRtMidi.cpp (target kivo_virus_backend_rtmidi, the deliverables: RtMidi 5 on
+// RtMidi::LINUX_ALSA) or by the tests' in-memory backend (tests/support/MidiBackendMemory.cpp,
+// target kivo_virus_backend_memory, test binaries and the test-only plug-in modules: see
+// tests/support/MemoryMidiBus.h), which only the test build defines. Nothing reads an environment
+// variable or a file to choose it.
 //
 // Threads: the callback runs on the port's own input thread (RtMidi's ALSA thread, or the
 // in-memory port's delivery thread), one message at a time, each message whole (a System

@@ -4,8 +4,8 @@
 // before returning. Nothing is caught: when no client can be made the backend's RtMidiError
 // reaches the caller. Any thread; never from the audio path (each call opens a sequencer client).
 //
-// selectComboItemByText, which shows a stored port name in a JUCE combo box, is in ComboSelect.h
-// (target kivo_virus_juce), so that this part of the library stays free of JUCE.
+// The JUCE side of choosing a port (PortComboBox, and selectComboItemByText in ComboSelect.h) is
+// in virus/tools (target kivo_virus_tools), so that this part of the library stays free of JUCE.
 #pragma once
 
 #include <string>

@@ -5,7 +5,6 @@
 
 #include "framework/ParameterValue.h"
 #include "plugins/synth/FelmarControl.h"
-#include "plugins/synth/dsp/CpuFeatures.h"
 #include "plugins/synth/dsp/DenormalGuard.h"
 
 using felmar::kParameters;
@@ -25,7 +24,7 @@ bool validNote(int note)
 
 }  // namespace
 
-FelmarPlugin::FelmarPlugin(VANTORE::IHost* hostIn) : host(hostIn), avxKernels(felmar::useAvxKernels())
+FelmarPlugin::FelmarPlugin(VANTORE::IHost* hostIn) : host(hostIn)
 {
     std::fill(noteToVoice, noteToVoice + 128, -1);
     for (const ParameterDescriptor& d : kParameters)
@@ -211,9 +210,9 @@ void FelmarPlugin::renderSlice(float* left, float* right, long count, bool contr
         voices[v].finishOscillators(v, count, oscillators, slice);
         voices[v].storeEnvelopes(v, envelopes);
     }
-    Voice::renderFilterInputs(voices, static_cast<int>(count), slice, avxKernels);
+    voiceLanes.renderFilterInputs(voices, static_cast<int>(count), slice);
     filters.process(slice.filters, static_cast<int>(count), active);
-    Voice::addOutputs(static_cast<int>(count), slice, left, avxKernels);
+    voiceLanes.addOutputs(static_cast<int>(count), slice, left);
     for (long i = 0; i < count; ++i)
         left[i] = left[i] + delay.process(left[i] * controlDelaySend);
     for (long i = 0; i < count; ++i)

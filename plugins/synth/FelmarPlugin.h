@@ -21,6 +21,7 @@
 #include "plugins/synth/dsp/Delay.h"
 #include "plugins/synth/dsp/Lfo.h"
 #include "plugins/synth/dsp/Voice.h"
+#include "plugins/synth/dsp/VoiceLanes.h"
 
 class FelmarPlugin final : public VANTORE::IPlugin {
 public:
@@ -84,19 +85,17 @@ private:
     void updateControls();
 
     VANTORE::IHost* host;
-    // The voices' side-by-side steps run the AVX kernels (chosen with the banks' when the
-    // plug-in is made).
-    bool avxKernels;
     felmar::NoteStack heldNotes;
     // Note number to the voice its latest note-on started; -1 for none. A fixed table rather
     // than a map, so a note-on never allocates on the audio thread.
     int noteToVoice[128];
     Voice voices[kNumVoices];
-    // The voices' oscillator integrators and envelopes run side by side, the per-sample half of
-    // their filters, and the arrays a slice passes between them (members, so rendering allocates
-    // nothing).
+    // The voices' oscillator integrators and envelopes run side by side, their own steps around
+    // the filters, the per-sample half of their filters, and the arrays a slice passes between
+    // them (members, so rendering allocates nothing).
     felmar::OscillatorBank oscillators;
     felmar::EnvelopeBank envelopes;
+    felmar::VoiceLanes voiceLanes;
     felmar::LowpassBank filters;
     felmar::VoiceSlice slice{};
     float sampleRate = 44100.0f;

@@ -35,8 +35,8 @@ void appendError(std::string& text, const char* line, const std::exception& erro
 }  // namespace
 
 KivoVirus::KivoVirus(EditorMaker makeEditor_)
-    : midi(this), ports(lock, &KivoVirus::midiInputCallback, this),
-      editors(std::make_shared<librarian::LibrarianEditorSet>()), makeEditor(makeEditor_)
+    : midi(this), ports(lock, *this), editors(std::make_shared<librarian::LibrarianEditorSet>()),
+      makeEditor(makeEditor_)
 {
     reopenPlan.inputName = &inputPortName;
     reopenPlan.outputName = &outputPortName;
@@ -182,18 +182,6 @@ void KivoVirus::unregisterEditor(librarian::LibrarianWindow* editor)
 }
 
 // ---- MIDI in ---------------------------------------------------------------------------------
-
-void KivoVirus::midiInputCallback(double, std::vector<unsigned char>* message, void* userData)
-{
-    if (message == nullptr || userData == nullptr)
-        return;
-    // This runs on the port layer's own thread: an exception leaving it would end the host
-    // process (std::terminate). A message that cannot be filed is dropped.
-    try {
-        static_cast<KivoVirus*>(userData)->handleMidiInput(*message);
-    } catch (...) {
-    }
-}
 
 void KivoVirus::handleMidiInput(const std::vector<unsigned char>& message)
 {

@@ -10,7 +10,8 @@
 //   audio thread      process, setTempo, noteOn, noteOff, pitchBend (all empty);
 //   message thread    the window: download, upload, getPatch, setPatch, the port queries and
 //                     setters; posted alerts and window refreshes;
-//   MIDI input thread midiInputCallback and, through CSorvane::parseMidi, patchReceived.
+//   MIDI input thread handleMidiInput (through the port pair's midiInputCallback) and, through
+//                     CSorvane::parseMidi, patchReceived.
 //
 // Locks, always taken in this order and never the reverse (virus/tools/MidiPortPair.h):
 //   the port pair's reopen lock  serialises reopening (and every use of the input client): the
@@ -49,7 +50,7 @@ public:
     static constexpr int kEditorHeight = 500;
 
     // Makes the window for createEditor. The plug-in does not know its window's class: the
-    // module's entry file (KivoVirusEntry.cpp) hands this in with the factory.
+    // module's entry file (gui/KivoVirusEntry.cpp) hands this in with the factory.
     using EditorMaker = juce::Component* (*)(KivoVirus& plugin);
 
     // [host thread] Makes both MIDI clients (no port is opened, nothing is sent). Throws what the
@@ -126,8 +127,8 @@ public:
     // must not be called with `lock` held]
     void reopenPorts();
 
-    // [MIDI input thread] The port layer's callback; userData is the plug-in.
-    static void midiInputCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
+    // [MIDI input thread] Each whole message the input receives, through the port pair's input
+    // callback (MidiPortPair::midiInputCallback), which drops a message whose filing throws.
     void handleMidiInput(const std::vector<unsigned char>& message);
 
 private:

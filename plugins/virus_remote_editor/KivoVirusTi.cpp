@@ -53,7 +53,7 @@ void withHexTrace(const char* prefix, const uint8_t* data, size_t length, Emit e
 // Construction and destruction
 
 KivoVirusTi::KivoVirusTi(VANTORE::IHost* host, EditorMaker makeEditor)
-    : host(host), makeEditor(makeEditor), midi(this), ports(lock, &KivoVirusTi::midiInputCallback, this)
+    : host(host), makeEditor(makeEditor), midi(this), ports(lock, *this)
 {
     for (auto& p : params)
         p.store(0.0f, std::memory_order_relaxed);
@@ -383,18 +383,6 @@ void KivoVirusTi::send(const void* data, int length)
     // Traced after `lock` is released; the caller never learns of the failure.
     if (!failure.empty())
         traceLog("Write MIDI failed : %s\n", failure.c_str());
-}
-
-void KivoVirusTi::midiInputCallback(double, std::vector<unsigned char>* message, void* userData)
-{
-    if (message == nullptr || userData == nullptr)
-        return;
-    // This runs on the port layer's own thread: an exception leaving it (the host's automation, an
-    // allocation) would end the host process. A message that cannot be handled is dropped.
-    try {
-        static_cast<KivoVirusTi*>(userData)->handleMidiInput(*message);
-    } catch (...) {
-    }
 }
 
 void KivoVirusTi::handleMidiInput(const std::vector<uint8_t>& message)

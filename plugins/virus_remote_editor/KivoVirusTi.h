@@ -5,8 +5,8 @@
 // Threads that enter an instance:
 // - the host's threads: parameter access, the state chunk;
 // - the host's audio thread: noteOn, noteOff, pitchBend (and the empty process and setTempo);
-// - the MIDI input port's own thread (RtMidi's ALSA thread): midiInputCallback, handleMidiInput
-//   and, through the parser, parameterReceived and patchReceived;
+// - the MIDI input port's own thread (RtMidi's ALSA thread): handleMidiInput (through the port
+//   pair's midiInputCallback) and, through the parser, parameterReceived and patchReceived;
 // - the shared message thread: the editor's knobs, timer, buttons and part selector.
 //
 // `lock` is one recursive lock (juce::CriticalSection) around parameter writes, the current patch,
@@ -42,7 +42,7 @@ class IHost;
 class KivoVirusTi : public VANTORE::IPlugin, public IMidiSink, public IMidiSource {
 public:
     // Makes the editor window for createEditor. The plug-in does not know its window's class: the
-    // module's entry file (KivoVirusTiEntry.cpp) hands this in with the factory.
+    // module's entry file (gui/KivoVirusTiEntry.cpp) hands this in with the factory.
     using EditorMaker = juce::Component* (*)(KivoVirusTi& plugin);
 
     // [thread of the entry point] Makes both MIDI clients; opens no port and sends nothing. Throws
@@ -155,10 +155,9 @@ public:
     // closed without `lock` (it joins the input thread), the rest under it.
     void reopenPorts();
 
-    // [MIDI input thread] The port layer's callback; `userData` is the plug-in.
-    static void midiInputCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
-    // [MIDI input thread] Traces one received message (when tracing is on) and feeds it to the
-    // parser. Takes no lock; the reports take `lock` where they need it.
+    // [MIDI input thread, through the port pair's input callback, MidiPortPair::midiInputCallback,
+    // which drops a message whose handling throws] Traces one received message (when tracing is
+    // on) and feeds it to the parser. Takes no lock; the reports take `lock` where they need it.
     void handleMidiInput(const std::vector<uint8_t>& message);
 
     // The synthesizer's 7-bit value of a normalised value: v x 127 + 0.5 rounded down, clamped to

@@ -1,6 +1,7 @@
-// Selects a JUCE combo-box item by its text. Target kivo_virus_tools. The port choosers do not use
-// it: an item's text is the port name as displayed, which for a name that is not UTF-8 differs
-// from the stored bytes; PortComboBox compares the ports' own bytes instead.
+// Selects a JUCE combo-box item by its text. Target kivo_virus_tools. Kept as the tools' general
+// text selection, but the windows no longer call it: they select a stored port name by its bytes
+// (PortComboBox::selectPortName), since an item's text is the port name as displayed, which for
+// a name that is not UTF-8 differs from the stored bytes.
 #pragma once
 
 #include <string>

@@ -56,11 +56,25 @@ struct ReopenPlan {
 class MidiPortPair {
 public:
     // [thread of the entry point] Makes both clients through virus::midiBackend() (client names,
-    // queue limit 100) and installs `callback` with `userData` as the input's callback. Opens no
-    // port. Throws the port layer's RtMidiError when no client can be made.
-    MidiPortPair(juce::CriticalSection& pluginLock, virus::MidiInputCallback callback, void* userData);
+    // queue limit 100) and installs midiInputCallback<Owner> with `owner` as the input's user
+    // data, so each message the input receives reaches owner.handleMidiInput. Opens no port.
+    // Throws the port layer's RtMidiError when no client can be made. Not owning: the owner
+    // outlives the pair (it holds it, and stops the input before its other members go).
+    template <class Owner>
+    MidiPortPair(juce::CriticalSection& pluginLock, Owner& owner)
+        : MidiPortPair(pluginLock, &midiInputCallback<Owner>, &owner)
+    {
+    }
     // Stops the input (stopInput) if the owner did not.
     ~MidiPortPair();
+
+    // [MIDI input thread] The port layer's input callback: userData is the Owner, whose
+    // handleMidiInput (const std::vector<unsigned char>&) gets each whole message (the time stamp
+    // is not used). This runs on the port's own thread, where an exception leaving it (the host's
+    // automation, an allocation) would end the host process: a message the owner cannot handle
+    // is dropped.
+    template <class Owner>
+    static void midiInputCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
 
     MidiPortPair(const MidiPortPair&) = delete;
     MidiPortPair& operator=(const MidiPortPair&) = delete;
@@ -97,11 +111,24 @@ public:
     void stopInput();
 
 private:
+    MidiPortPair(juce::CriticalSection& pluginLock, virus::MidiInputCallback callback, void* userData);
+
     juce::CriticalSection& pluginLock;
     mutable juce::CriticalSection portLock;
     std::unique_ptr<virus::MidiInputPort> midiIn;    // under portLock
     std::unique_ptr<virus::MidiOutputPort> midiOut;  // under pluginLock
     bool inputStopped = false;                       // under portLock
 };
+
+template <class Owner>
+void MidiPortPair::midiInputCallback(double, std::vector<unsigned char>* message, void* userData)
+{
+    if (message == nullptr || userData == nullptr)
+        return;
+    try {
+        static_cast<Owner*>(userData)->handleMidiInput(*message);
+    } catch (...) {
+    }
+}
 
 }  // namespace virus

@@ -115,7 +115,9 @@ public:
     // [audio thread, every control update] Times in seconds, sustain 0..1. A time equal to the
     // stored one (or NaN) keeps its increment; the sustain level is stored every time.
     void setTimes(float attack, float decay, float sustain, float release);
-    // [audio thread, per sample] One tick; answers the new output.
+    // The plug-in ticks its envelopes in its EnvelopeBank; this is the bank's one-lane statement,
+    // which only the tests run (they compare every lane with it). [audio thread, per sample] One
+    // tick; answers the new output.
     float next() { return state.step(); }
     float getValue() const { return state.output; }
     bool isFinished() const { return state.stage == Idle && !state.gate; }

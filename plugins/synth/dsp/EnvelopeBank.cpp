@@ -70,9 +70,11 @@ __attribute__((target("avx"))) void tickAvx(EnvelopeBank::Lanes& lanes, float (*
     tickLanes<Float8>(lanes, output, count, active);
 }
 
+constexpr KernelChoice<EnvelopeBank::Kernel> kKernels{tickBaseline, tickAvx};
+
 }  // namespace
 
-EnvelopeBank::EnvelopeBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel()) {}
+EnvelopeBank::EnvelopeBank() : lanes(), kernel(kKernels.chosen()) {}
 
 void EnvelopeBank::load(int lane, const EnvelopeState<float>& s)
 {
@@ -96,12 +98,12 @@ void EnvelopeBank::store(int lane, EnvelopeState<float>& s) const
 
 EnvelopeBank::Kernel EnvelopeBank::baselineKernel()
 {
-    return tickBaseline;
+    return kKernels.baseline;
 }
 
 EnvelopeBank::Kernel EnvelopeBank::avxKernel()
 {
-    return cpuHasAvx() ? tickAvx : nullptr;
+    return kKernels.avxWhereSupported();
 }
 
 }  // namespace felmar

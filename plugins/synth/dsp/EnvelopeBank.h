@@ -48,7 +48,8 @@ public:
         kernel(lanes, output, count, active);
     }
 
-    // The kernels: the SSE2 baseline, and AVX where this CPU has it (null otherwise).
+    // The kernels: the SSE2 baseline, and AVX where this CPU has it (null otherwise). A bank runs
+    // the one KernelChoice::chosen picks when it is made (CpuFeatures.h).
     static Kernel baselineKernel();
     static Kernel avxKernel();
     void useKernel(Kernel k) { kernel = k; }

@@ -160,6 +160,8 @@ struct LowpassBiquad {
 
 }  // namespace felmar
 
+// The plug-in filters through its LowpassBank; this is the bank's one-lane statement, which only
+// the tests run (they compare every lane with it, bit for bit).
 class Lowpass final : public Filter {
 public:
     Lowpass() { reset(); }
@@ -189,7 +191,6 @@ public:
     float getTargetCutoff() const { return target.getTargetCutoff(); }
     float getTargetQ() const { return target.getTargetQ(); }
     float getCutoff() const { return glide.cutoff; }
-    float getQ() const { return glide.q; }
     float getLastOutput() const { return biquad.y1; }
 
 private:

@@ -117,9 +117,11 @@ __attribute__((target("avx"))) void runAvx(Lanes& lanes, Slice& slice, int count
     runLanes<Float8>(lanes, slice, count, active);
 }
 
+constexpr KernelChoice<LowpassBank::Kernel> kKernels{runBaseline, runAvx};
+
 }  // namespace
 
-LowpassBank::LowpassBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel())
+LowpassBank::LowpassBank() : lanes(), kernel(kKernels.chosen())
 {
     LowpassTarget target;
     LowpassGlide<float> glide;
@@ -152,12 +154,12 @@ void LowpassBank::process(Slice& slice, int count, const bool active[kVoices])
 
 LowpassBank::Kernel LowpassBank::baselineKernel()
 {
-    return runBaseline;
+    return kKernels.baseline;
 }
 
 LowpassBank::Kernel LowpassBank::avxKernel()
 {
-    return cpuHasAvx() ? runAvx : nullptr;
+    return kKernels.avxWhereSupported();
 }
 
 }  // namespace felmar

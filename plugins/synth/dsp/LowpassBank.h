@@ -65,8 +65,9 @@ public:
     // true; the other voices' filters keep their state.
     void process(Slice& slice, int count, const bool active[kVoices]);
 
-    // The kernels: the SSE2 baseline, and AVX where this CPU has it (null otherwise). Tests check
-    // that they give the same bits.
+    // The kernels: the SSE2 baseline, and AVX where this CPU has it (null otherwise). A bank runs
+    // the one KernelChoice::chosen picks when it is made (CpuFeatures.h); tests check that they
+    // give the same bits.
     static Kernel baselineKernel();
     static Kernel avxKernel();
     void useKernel(Kernel k) { kernel = k; }

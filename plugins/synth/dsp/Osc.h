@@ -23,6 +23,8 @@ public:
     void setPulseWidth(float width) { pulse.setPulseWidth(static_cast<double>(width)); }
     // [host thread of the sample-rate call] To all three waveforms.
     void setSampleRate(float rate);
+    // The plug-in renders its oscillators through its OscillatorBank (saw, pulse) and render
+    // (sine); this is their one-lane statement, which only the tests run.
     // [audio thread] The selected waveform's next sample. Compared against the three members
     // so the call is direct (and inlined) rather than through the virtual table, per sample.
     float process(float input) override

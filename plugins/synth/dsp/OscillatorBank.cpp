@@ -47,9 +47,11 @@ __attribute__((target("avx"))) void integrateAvx(OscillatorBank::Lanes& lanes, f
     integrateLanes<Double4, Float4>(lanes, out, count);
 }
 
+constexpr KernelChoice<OscillatorBank::Kernel> kKernels{integrateBaseline, integrateAvx};
+
 }  // namespace
 
-OscillatorBank::OscillatorBank() : lanes(), kernel(useAvxKernels() ? avxKernel() : baselineKernel()) {}
+OscillatorBank::OscillatorBank() : lanes(), kernel(kKernels.chosen()) {}
 
 void OscillatorBank::load(int lane, const WaveForm::Integrator& integrator)
 {
@@ -61,12 +63,12 @@ void OscillatorBank::load(int lane, const WaveForm::Integrator& integrator)
 
 OscillatorBank::Kernel OscillatorBank::baselineKernel()
 {
-    return integrateBaseline;
+    return kKernels.baseline;
 }
 
 OscillatorBank::Kernel OscillatorBank::avxKernel()
 {
-    return cpuHasAvx() ? integrateAvx : nullptr;
+    return kKernels.avxWhereSupported();
 }
 
 }  // namespace felmar

@@ -40,7 +40,8 @@ public:
     double outputOf(int lane) const { return lanes.output[lane]; }
     void integrate(float out[kMaxSlice][kLanes], int count) { kernel(lanes, out, count); }
 
-    // The kernels: the SSE2 baseline, and AVX where this CPU has it (null otherwise).
+    // The kernels: the SSE2 baseline, and AVX where this CPU has it (null otherwise). A bank runs
+    // the one KernelChoice::chosen picks when it is made (CpuFeatures.h).
     static Kernel baselineKernel();
     static Kernel avxKernel();
     void useKernel(Kernel k) { kernel = k; }

@@ -134,6 +134,26 @@ void Voice::storeEnvelopes(int index, const felmar::EnvelopeBank& bank)
     bank.store(felmar::EnvelopeBank::kVoices + index, env[1].tickState());
 }
 
+void Voice::writeAmounts(int index, felmar::VoiceSlice::Amounts& a) const
+{
+    a.active[index] = active ? -1 : 0;
+    a.envToFilter1[index] = envToFilter[0];
+    a.envToFilter2[index] = envToFilter[1];
+    a.level1[index] = oscLevel[0];
+    a.level2[index] = oscLevel[1];
+    a.fade[index] = (1.0f + filterBalance) * 0.5f;
+    a.envToVolume1[index] = envToVolume[0];
+    a.envToVolume2[index] = envToVolume[1];
+    for (int k = 0; k < 2; ++k) {
+        const int lane = k * felmar::VoiceSlice::kVoices + index;
+        a.cutoff[lane] = cutoff[k];
+        a.resonance[lane] = resonance[k];
+        // A primed filter must be asked on its first sample, whatever the arguments.
+        a.lastCut[lane] = primed[k] ? __builtin_nanf("") : filter[k].getLastArgumentCut();
+        a.lastResonance[lane] = filter[k].getLastArgumentResonance();
+    }
+}
+
 void Voice::setFilterArguments(int index, int which, int sample, float cut, float res, felmar::VoiceSlice& slice)
 {
     const int lane = which * felmar::VoiceSlice::kVoices + index;

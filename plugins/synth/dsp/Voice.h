@@ -7,10 +7,10 @@
 // the next, and the work that chains from sample to sample running for all voices side by side:
 // the plug-in's OscillatorBank integrates the saws and pulses of all voices (readOscillators,
 // finishOscillators), its EnvelopeBank ticks their envelopes (loadEnvelopes, storeEnvelopes);
-// renderFilterInputs runs the voices' mixes and filter targets into the slice's arrays (column
-// `index` is voice index's own); the plug-in's LowpassBank runs the per-sample half of both
-// filters of all voices at once; addOutputs crossfades the filter outputs and adds them to the
-// output channel.
+// its VoiceLanes runs the voices' mixes and filter targets into the slice's arrays (writeAmounts,
+// setFilterArguments; column `index` is voice index's own); its LowpassBank runs the per-sample
+// half of both filters of all voices at once; VoiceLanes crossfades the filter outputs and adds
+// them to the output channel.
 //
 // Everything runs on the audio thread (note events, control updates every 32 samples, render),
 // except setSampleRate, which runs on the thread of the host's sample-rate call.
@@ -79,15 +79,9 @@ public:
     // Envelope 1 and 2 into lanes index and 16 + index of the bank, and back after it ticked.
     void loadEnvelopes(int index, felmar::EnvelopeBank& bank);
     void storeEnvelopes(int index, const felmar::EnvelopeBank& bank);
-    // For all voices side by side: the filter inputs (the oscillator mix) and filter targets of
-    // the next count samples (1..32), from the oscillator and envelope outputs in the slice.
-    // Inactive voices write nothing. avx: run the AVX kernel (only where the CPU has AVX),
-    // else the SSE2 one; both give the same bits.
-    static void renderFilterInputs(Voice (&voices)[felmar::VoiceSlice::kVoices], int count, felmar::VoiceSlice& slice,
-                                   bool avx);
-    // Once the filter bank has run over the slice: adds every active voice's crossfaded filter
-    // outputs times its amplitude to out, in voice order.
-    static void addOutputs(int count, felmar::VoiceSlice& slice, float* __restrict out, bool avx);
+    // What VoiceLanes reads of this voice for a slice, into entry `index` of each amount (lanes
+    // index and 16 + index for the per-filter ones).
+    void writeAmounts(int index, felmar::VoiceSlice::Amounts& amounts) const;
     // The filter target's answer to one sample's arguments (a slice's first answer also reports
     // the constructor's priming), and the targets then in force, into the slice.
     void setFilterArguments(int index, int which, int sample, float cut, float res, felmar::VoiceSlice& slice);

@@ -1,15 +1,13 @@
-// The voices' own per-sample steps around the filter bank, for all voices side by side: before
-// it, each voice's oscillator mix and the arguments of its filter targets; after it, the
-// crossfade of its two filters times its amplitude. Lane v of a register is voice v (and for the
-// filters lane 16 + v is filter 2 of voice v, as in the banks).
+// VoiceLanes' kernels (VoiceLanes.h). Lane v of a register is voice v (and for the filters lane
+// 16 + v is filter 2 of voice v, as in the banks).
 //
 // A filter target is asked only on the samples where its arguments differ from the last ones it
 // saw (mostly the first sample of a slice, or every sample while an envelope sweeps the cutoff):
-// asked with the same arguments it would change nothing. Every lane computes what one voice
-// computes alone, and the voices' outputs are added in voice order, so neither the instruction
-// set nor the number of sounding voices changes a bit of the result.
+// asked with the same arguments it would change nothing.
+#include "plugins/synth/dsp/VoiceLanes.h"
+
+#include "plugins/synth/dsp/CpuFeatures.h"
 #include "plugins/synth/dsp/FloatLanes.h"
-#include "plugins/synth/dsp/Voice.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"  // see FloatLanes.h
 
@@ -125,38 +123,24 @@ __attribute__((target("avx"))) void outputsAvx(int count, VoiceSlice& slice, flo
     outputLanes<Float8>(count, slice, out);
 }
 
+constexpr KernelChoice<VoiceLanes::FilterInputKernel> kFilterInputs{filterInputsBaseline, filterInputsAvx};
+constexpr KernelChoice<VoiceLanes::OutputKernel> kOutputs{outputsBaseline, outputsAvx};
+
 }  // namespace
 
+VoiceLanes::VoiceLanes() : filterInputs(kFilterInputs.chosen()), outputs(kOutputs.chosen()) {}
+
+void VoiceLanes::renderFilterInputs(Voice (&voices)[kVoices], int count, VoiceSlice& slice) const
+{
+    for (int v = 0; v < kVoices; ++v)
+        voices[v].writeAmounts(v, slice.amounts);
+    filterInputs(voices, count, slice);
+}
+
+void VoiceLanes::addOutputs(int count, VoiceSlice& slice, float* __restrict out) const
+{
+    // The amounts were written by renderFilterInputs for this slice.
+    outputs(count, slice, out);
+}
+
 }  // namespace felmar
-
-void Voice::renderFilterInputs(Voice (&voices)[felmar::VoiceSlice::kVoices], int count, felmar::VoiceSlice& slice,
-                               bool avx)
-{
-    felmar::VoiceSlice::Amounts& a = slice.amounts;
-    for (int v = 0; v < felmar::kVoices; ++v) {
-        const Voice& voice = voices[v];
-        a.active[v] = voice.active ? -1 : 0;
-        a.envToFilter1[v] = voice.envToFilter[0];
-        a.envToFilter2[v] = voice.envToFilter[1];
-        a.level1[v] = voice.oscLevel[0];
-        a.level2[v] = voice.oscLevel[1];
-        a.fade[v] = (1.0f + voice.filterBalance) * 0.5f;
-        a.envToVolume1[v] = voice.envToVolume[0];
-        a.envToVolume2[v] = voice.envToVolume[1];
-        for (int k = 0; k < 2; ++k) {
-            const int lane = k * felmar::kVoices + v;
-            a.cutoff[lane] = voice.cutoff[k];
-            a.resonance[lane] = voice.resonance[k];
-            // A primed filter must be asked on its first sample, whatever the arguments.
-            a.lastCut[lane] = voice.primed[k] ? __builtin_nanf("") : voice.filter[k].getLastArgumentCut();
-            a.lastResonance[lane] = voice.filter[k].getLastArgumentResonance();
-        }
-    }
-    (avx ? felmar::filterInputsAvx : felmar::filterInputsBaseline)(voices, count, slice);
-}
-
-void Voice::addOutputs(int count, felmar::VoiceSlice& slice, float* __restrict out, bool avx)
-{
-    // The amounts were filled by renderFilterInputs for this slice.
-    (avx ? felmar::outputsAvx : felmar::outputsBaseline)(count, slice, out);
-}

@@ -48,7 +48,6 @@ public:
         double dc;
         double scale;
     };
-    bool integratesLinearly() const { return mode == Saw || mode == Pulse; }
     Integrator integrator() const
     {
         return mode == Saw ? Integrator{output, leak, dcStep, sawScale} : Integrator{output, leak, 0.0, 1.0};

@@ -1,6 +1,7 @@
 // KivoVirus's factory and its registration, which runs when the library is loaded, before the
 // host calls the entry point. The one file that knows both the plug-in and its window: it hands
-// the window's maker to every new plug-in, so the plug-in never includes its window.
+// the window's maker to every new plug-in, so the plug-in never includes its window. It lives
+// with the window, in the top layer, because it includes both (scripts/check-layers.sh).
 #include "framework/IPlugin.h"
 #include "plugins/virus_librarian/KivoVirus.h"
 #include "plugins/virus_librarian/gui/VirusEditor.h"
