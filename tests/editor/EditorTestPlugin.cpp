@@ -14,9 +14,8 @@
 #include "framework/juce/JuceHeader.h"
 #include "tests/editor/EditorTestProbe.h"
 
+namespace editor_test {
 namespace {
-
-using namespace editortest;
 
 // --- the event log ---------------------------------------------------------------------------
 
@@ -199,6 +198,7 @@ EditorTestPlugin* pluginOf(vst2::AEffect* effect)
 
 // --- the probe (EditorTestProbe.h) --------------------------------------------------------------
 
+// C linkage: exported under these names whatever namespace holds them.
 #define KIVO_PROBE extern "C" __attribute__((visibility("default")))
 
 KIVO_PROBE int kivoEditorTestLog(char* buffer, int size)
@@ -223,13 +223,13 @@ KIVO_PROBE void kivoEditorTestSetHasEditor(int hasEditor)
     instancesHaveEditor = hasEditor != 0;
 }
 
-KIVO_PROBE int kivoEditorTestState(vst2::AEffect* effect, editortest::KivoEditorTestState* state)
+KIVO_PROBE int kivoEditorTestState(vst2::AEffect* effect, editor_test::KivoEditorTestState* state)
 {
     EditorTestPlugin* plugin = pluginOf(effect);
     if (plugin == nullptr || state == nullptr)
         return 0;
     const juce::MessageManagerLock lock;
-    *state = editortest::KivoEditorTestState{};
+    *state = editor_test::KivoEditorTestState{};
     state->instanceId = plugin->id;
     if (TestEditor* editor = plugin->editor) {
         state->editorOpen = 1;
@@ -291,3 +291,5 @@ KIVO_PROBE int kivoEditorTestStaleCallbacks()
 {
     return staleCallbacks.load();
 }
+
+}  // namespace editor_test

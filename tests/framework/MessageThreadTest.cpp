@@ -9,14 +9,14 @@
 
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 bool threadExists(long tid)
 {
-    const auto ids = testhost::processThreadIds();
+    const auto ids = host_test::processThreadIds();
     return std::find(ids.begin(), ids.end(), int(tid)) != ids.end();
 }
 
@@ -32,20 +32,20 @@ bool threadGoneWithin(long tid, int ms)
     return true;
 }
 
-using testhost::threadCountSettled;
+using host_test::threadCountSettled;
 
 class MessageThreadTest : public RecorderTest {};
 
 TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStartsANewOne)
 {
-    testhost::settleRuntimeThreads();
-    const auto before = testhost::processThreadIds();
+    host_test::settleRuntimeThreads();
+    const auto before = host_test::processThreadIds();
     auto* a = make();
     ASSERT_NE(a, nullptr);
     const long first = control->runOnMessageThread(3000);
     ASSERT_NE(first, 0) << "no message thread runs after the first instance";
     EXPECT_EQ(std::find(before.begin(), before.end(), int(first)), before.end()) << "not a new thread";
-    EXPECT_NE(first, recorder::currentTid());
+    EXPECT_NE(first, framework_test::currentTid());
 
     auto* b = make();
     ASSERT_NE(b, nullptr);
@@ -86,8 +86,8 @@ TEST_F(MessageThreadTest, RestartIsRepeatable)
 
 TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
 {
-    testhost::settleRuntimeThreads();
-    const int baseline = testhost::processThreadCount();
+    host_test::settleRuntimeThreads();
+    const int baseline = host_test::processThreadCount();
     constexpr int kThreads = 8;
     constexpr int kRounds = 12;
     std::atomic<int> failures{0};
@@ -103,7 +103,7 @@ TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
                 }
                 ++made;
                 fx->startLikeHost(44100.0f, 64);
-                fx->sendEvents({testhost::noteOn((t + r) % 64, 0, 60, 100)});
+                fx->sendEvents({host_test::noteOn((t + r) % 64, 0, 60, 100)});
                 fx->process(64);
                 if ((t + r) % 3 == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -151,4 +151,4 @@ TEST_F(MessageThreadTest, InstancesKeptAliveWhileOthersComeAndGoKeepOneThread)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

@@ -6,10 +6,10 @@
 
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
-using testhost::threadCountSettled;
+using host_test::threadCountSettled;
 
 TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
 {
@@ -55,8 +55,8 @@ TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
 
 TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
 {
-    testhost::settleRuntimeThreads();
-    const int baseline = testhost::processThreadCount();
+    host_test::settleRuntimeThreads();
+    const int baseline = host_test::processThreadCount();
     for (int round = 0; round < 20; ++round) {
         auto loaded = loadRecorder("KivoTestRecorder");
         ASSERT_TRUE(loaded.control) << "round " << round;
@@ -69,7 +69,7 @@ TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
         auto fx = loaded.library->instantiate();
         ASSERT_TRUE(fx) << "round " << round;
         fx->startLikeHost(48000.0f, 128);
-        fx->sendEvents({testhost::noteOn(3, 0, 60, 90), testhost::pitchBend(9, 0, 0, 64)});
+        fx->sendEvents({host_test::noteOn(3, 0, 60, 90), host_test::pitchBend(9, 0, 0, 64)});
         fx->fillInput(0.5f);
         fx->process(128);
         EXPECT_EQ(fx->output(0)[0], 1.0f) << "round " << round;
@@ -85,4 +85,4 @@ TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-namespace testhost {
+namespace host_test {
 
 namespace {
 
@@ -685,4 +685,4 @@ long long threadCpuNanoseconds(int tid)
     return runtime;
 }
 
-}  // namespace testhost
+}  // namespace host_test

@@ -4,7 +4,7 @@
 
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 class LifecycleAbuse : public ::testing::TestWithParam<Deliverable> {};
@@ -36,14 +36,14 @@ TEST_P(LifecycleAbuse, CloseWithoutOpenAndSuspendWithoutResume)
 TEST_P(LifecycleAbuse, AHundredInstancesAtOnceEachRenderAndClose)
 {
     const Deliverable& d = GetParam();
-    std::vector<std::unique_ptr<testhost::PluginInstance>> all;
+    std::vector<std::unique_ptr<host_test::PluginInstance>> all;
     for (int i = 0; i < 100; ++i) {
         all.push_back(startInstance(d, 48000.0f, 256));
         ASSERT_TRUE(all.back()) << "instance " << i;
     }
     for (size_t i = 0; i < all.size(); ++i) {
         auto& fx = *all[i];
-        fx.sendEvents({testhost::noteOn(0, 0, 40 + static_cast<int>(i % 40), 100)});
+        fx.sendEvents({host_test::noteOn(0, 0, 40 + static_cast<int>(i % 40), 100)});
         fillNoise(fx, 256, static_cast<uint32_t>(i));
         fx.process(256);
         if (d.renders) {
@@ -62,4 +62,4 @@ TEST_P(LifecycleAbuse, AHundredInstancesAtOnceEachRenderAndClose)
 INSTANTIATE_TEST_SUITE_P(Deliverables, LifecycleAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

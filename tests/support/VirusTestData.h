@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace virus_test {
+namespace support_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -114,4 +114,4 @@ inline Bytes librarianChunk16(const std::vector<Bytes>& slots, const std::string
     return librarianChunk(2, sixteen, in, out);
 }
 
-}  // namespace virus_test
+}  // namespace support_test

@@ -13,7 +13,7 @@
 
 #include <mutex>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 class BusProbe : public VANTORE::IPlugin, public IMidiSink, public IMidiSource {
@@ -94,4 +94,4 @@ VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
 const bool registered = VANTORE::registerPluginFactory(&createPlugin);
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

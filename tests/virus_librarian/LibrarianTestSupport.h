@@ -17,7 +17,7 @@
 #include "tests/support/MemoryMidiBus.h"
 #include "tests/virus_librarian/LibrarianTestApi.h"
 
-namespace librarian_test {
+namespace virus_librarian_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -85,7 +85,7 @@ protected:
     void TearDown() override;
 
     // A new instance, started as a host starts it.
-    std::unique_ptr<testhost::PluginInstance> makeInstance();
+    std::unique_ptr<host_test::PluginInstance> makeInstance();
     // Adds the usual ports and points the instance at them through its setters.
     void openPorts(vst2::AEffect* effect);
     // Posts an alert through the module and waits for it: everything posted to the message
@@ -93,8 +93,8 @@ protected:
     void fenceMessageThread(vst2::AEffect* effect, size_t alertsBefore);
     std::vector<std::vector<unsigned char>> sent() { return bus->sentMessages(outPort); }
 
-    static std::unique_ptr<testhost::PluginLibrary> library;
-    static virus::MemoryMidiBus* bus;
+    static std::unique_ptr<host_test::PluginLibrary> library;
+    static support_test::MemoryMidiBus* bus;
     static LibrarianTestApi* api;
     static AlertLog alerts;
 
@@ -105,4 +105,4 @@ protected:
 inline constexpr const char* kInName = "Virus TI In";
 inline constexpr const char* kOutName = "Virus TI Out";
 
-}  // namespace librarian_test
+}  // namespace virus_librarian_test

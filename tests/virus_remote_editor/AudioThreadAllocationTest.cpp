@@ -96,7 +96,7 @@ int __snprintf_chk(char* s, size_t maxlen, int flag, size_t slen, const char* fo
 
 }  // extern "C"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 using AudioThread = RemoteEditorModule;
@@ -114,11 +114,11 @@ TEST_F(AudioThread, ForwardingNotesAndPitchBendAllocatesAndFormatsNothing)
     for (int block = 0; block < kBlocks; ++block) {
         std::vector<vst2::VstMidiEvent> events;
         for (int i = 0; i < kEventsPerBlock / 3; ++i) {
-            events.push_back(testhost::noteOn(i * 8, 0, 60 + i, 100));
-            events.push_back(testhost::pitchBend(i * 8 + 2, 0, i, 64));
-            events.push_back(testhost::noteOff(i * 8 + 4, 0, 60 + i, 0));
+            events.push_back(host_test::noteOn(i * 8, 0, 60 + i, 100));
+            events.push_back(host_test::pitchBend(i * 8 + 2, 0, i, 64));
+            events.push_back(host_test::noteOff(i * 8 + 4, 0, 60 + i, 0));
         }
-        testhost::EventList list(events);
+        host_test::EventList list(events);
         fx->sendEvents(list);
         counting = true;
         fx->process(512);
@@ -141,4 +141,4 @@ TEST_F(AudioThread, ForwardingNotesAndPitchBendAllocatesAndFormatsNothing)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

@@ -49,11 +49,11 @@ void operator delete[](void* p, std::size_t) noexcept
     release(p);
 }
 
-namespace remote_gui_test {
+namespace virus_remote_editor_gui_test {
 
 long long liveBlocksOnThisThread()
 {
     return liveBlocks;
 }
 
-}  // namespace remote_gui_test
+}  // namespace virus_remote_editor_gui_test

@@ -8,9 +8,9 @@
 // end of the process; this count works in every build and names the test that leaked.
 #pragma once
 
-namespace remote_gui_test {
+namespace virus_remote_editor_gui_test {
 
 // Blocks allocated minus blocks freed on this thread since it started.
 long long liveBlocksOnThisThread();
 
-}  // namespace remote_gui_test
+}  // namespace virus_remote_editor_gui_test

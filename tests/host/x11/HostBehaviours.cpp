@@ -4,7 +4,7 @@
 #include <array>
 #include <thread>
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 namespace {
 
 // What a host such as MusE keeps in the record's host-owned fields.
@@ -141,4 +141,4 @@ const std::vector<HostBehaviour>& hostBehaviours()
     return rows;
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11
