@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/effects/AllocationCounter.h"
 #include "framework/vst2.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace effects_bench {
 namespace {
@@ -63,7 +63,7 @@ struct Buffers {
 
 struct Result {
     double bestNs = 1e300;
-    effects_bench::Counts counts;
+    support_test::AllocationCounts counts;
 };
 
 // One subject: something that renders the whole buffer once in 512-frame blocks.
@@ -84,7 +84,7 @@ double runOnce(Subject& s, Buffers& b)
     std::vector<float*> ins(static_cast<size_t>(s.channels)), outs(static_cast<size_t>(s.channels));
     if (s.beforeRun)
         s.beforeRun();
-    effects_bench::startCounting();
+    support_test::startCounting();
     const auto t0 = std::chrono::steady_clock::now();
     for (int pos = 0; pos < kFrames; pos += kBlock) {
         const int n = std::min(kBlock, kFrames - pos);
@@ -96,7 +96,7 @@ double runOnce(Subject& s, Buffers& b)
         s.block(ins, outs, n);
     }
     const auto t1 = std::chrono::steady_clock::now();
-    const effects_bench::Counts counts = effects_bench::stopCounting();
+    const support_test::AllocationCounts counts = support_test::stopCounting();
     s.result.counts.allocations = std::max(s.result.counts.allocations, counts.allocations);
     s.result.counts.locks = std::max(s.result.counts.locks, counts.locks);
     return std::chrono::duration<double, std::nano>(t1 - t0).count();
@@ -161,8 +161,8 @@ int run(int argc, char** argv)
     timeInfo.tempo = 120.0;
     timeInfo.sampleRate = kSampleRate;
     timeInfo.flags = static_cast<int32_t>(vst2::kVstTempoValid);
-    effects_bench::startCounting();  // resolves the real mutex functions before any plug-in runs
-    effects_bench::stopCounting();
+    support_test::startCounting();  // resolves the real mutex functions before any plug-in runs
+    support_test::stopCounting();
 
     std::string peerPath = KIVO_PEER_BITCRUSHER;
     for (int i = 1; i < argc; ++i) {
@@ -175,9 +175,9 @@ int run(int argc, char** argv)
     LoadedPlugin crusher, crusherSlow, trigger, triggerHeld, gate, gateHeld, peer;
     // Instantiating allocates inside the .so (plug-in object, wrapper, record): counting it shows
     // that the interposed allocator and lock really see the plug-ins' calls.
-    effects_bench::startCounting();
+    support_test::startCounting();
     const bool crusherLoaded = crusher.load(host_test::deliverablePath("KivoCrusher"));
-    const effects_bench::Counts creation = effects_bench::stopCounting();
+    const support_test::AllocationCounts creation = support_test::stopCounting();
     if (crusherLoaded && (creation.allocations == 0 || creation.locks == 0)) {
         std::fprintf(stderr, "counter sees no allocation or lock while instantiating: not interposed\n");
         return 3;

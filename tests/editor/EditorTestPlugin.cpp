@@ -8,11 +8,11 @@
 #include <string>
 
 #include "framework/IHost.h"
-#include "framework/IPlugin.h"
 #include "framework/KnobComponent.h"
 #include "framework/PluginWrapper.h"
 #include "framework/juce/JuceHeader.h"
 #include "tests/editor/EditorTestProbe.h"
+#include "tests/support/StubPlugin.h"
 
 namespace editor_test {
 namespace {
@@ -115,31 +115,19 @@ private:
 
 // --- the plug-in -----------------------------------------------------------------------------
 
-class EditorTestPlugin : public VANTORE::IPlugin {
+class EditorTestPlugin : public support_test::StubPlugin {
 public:
-    EditorTestPlugin() : id(nextInstanceId++), withEditor(instancesHaveEditor.load())
+    EditorTestPlugin()
+        : StubPlugin("KivoEditorTest", "Kedt"), id(nextInstanceId++), withEditor(instancesHaveEditor.load())
     {
         logEvent("plugin-created", id);
     }
     ~EditorTestPlugin() override { logEvent("plugin-deleted", id); }
 
-    void setSampleRate(float) override {}
     void process(float**, float** outputs, long frames) override
     {
         std::fill(outputs[0], outputs[0] + frames, 0.0f);
         std::fill(outputs[1], outputs[1] + frames, 0.0f);
-    }
-    void setTempo(float) override {}
-    void noteOn(int, int, int) override {}
-    void noteOff(int, int, int) override {}
-    std::string getProductName() override { return "KivoEditorTest"; }
-    std::string getVendorName() override { return "Kivo"; }
-    void getUniqueId(char uid[4]) override
-    {
-        uid[0] = 'K';
-        uid[1] = 'e';
-        uid[2] = 'd';
-        uid[3] = 't';
     }
     bool hasEditor() override { return withEditor; }
     void getEditorSize(int* width, int* height) override
@@ -181,12 +169,7 @@ TestEditor::~TestEditor()
     logEvent("editor-deleted", id);
 }
 
-VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
-{
-    return new EditorTestPlugin();
-}
-
-const bool registered = VANTORE::registerPluginFactory(createPlugin);
+const bool registered = support_test::registerStubFactory<EditorTestPlugin>();
 
 EditorTestPlugin* pluginOf(vst2::AEffect* effect)
 {

@@ -1,8 +1,7 @@
 // Lifecycle abuse on one thread: close without open, suspend without resume (as Ardour's scanner
 // does), a scanner's questions and then close, 100 instances of each deliverable at once.
-#include <array>
-
 #include "tests/reliability/AbuseSupport.h"
+#include "tests/support/ScannerQuestions.h"
 
 namespace reliability_test {
 namespace {
@@ -21,13 +20,7 @@ TEST_P(LifecycleAbuse, CloseWithoutOpenAndSuspendWithoutResume)
         auto fx = library(d).instantiate();
         ASSERT_TRUE(fx);
         fx->dispatch(vst2::effMainsChanged, 0, 0);
-        for (int32_t op : {58, 45, 47, 35}) {
-            std::array<char, 256> buffer{};
-            fx->dispatch(op, 0, 0, buffer.data());
-        }
-        for (const char* what : {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstEvents", "receiveVstTimeInfo",
-                                 "offline", "bypass", ""})
-            fx->canDo(what);
+        support_test::askLikeAScanner(*fx);
         fx->dispatch(vst2::effMainsChanged, 0, 0);
         EXPECT_EQ(fx->closeRaw(), 1);
     }

@@ -14,6 +14,10 @@ namespace support_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// The names the suites give the in-memory bus's two ports, as a Virus TI names its own.
+inline constexpr const char* kInName = "Virus TI In";
+inline constexpr const char* kOutName = "Virus TI Out";
+
 inline constexpr size_t kDumpSize = 524;
 inline constexpr size_t kNamePosition = 249;
 inline constexpr size_t kNameLength = 10;

@@ -15,6 +15,7 @@
 
 #include "tests/host/TestHost.h"
 #include "tests/support/MemoryMidiBus.h"
+#include "tests/support/VirusTestData.h"
 #include "tests/virus_librarian/LibrarianTestApi.h"
 
 namespace virus_librarian_test {
@@ -102,7 +103,7 @@ protected:
     int outPort = -1;  // "Virus TI Out" among the output ports
 };
 
-inline constexpr const char* kInName = "Virus TI In";
-inline constexpr const char* kOutName = "Virus TI Out";
+using support_test::kInName;
+using support_test::kOutName;
 
 }  // namespace virus_librarian_test

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/x11/ModuleEditorFixture.h"
 #include "tests/support/VirusTestData.h"
+#include "tests/support/VirusWindowFixture.h"
 
 namespace virus_librarian_gui_test {
 namespace {
@@ -27,12 +27,12 @@ using host_test::x11::Rgb;
 using host_test::x11::samePixels;
 using host_test::x11::topLevelWindowsTitled;
 using host_test::x11::waitUntil;
+using support_test::kInName;
+using support_test::kOutName;
 
 using Bytes = std::vector<uint8_t>;
 
 constexpr Rgb kBackground{48, 48, 64};
-constexpr const char* kInName = "Virus TI In";
-constexpr const char* kOutName = "Virus TI Out";
 
 int rowY(int row)
 {
@@ -93,20 +93,9 @@ std::vector<unsigned char> readBytes(const std::string& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class LibrarianEditorTest : public host_test::x11::ModuleEditorTest {
+class LibrarianEditorTest : public support_test::VirusWindowTest {
 protected:
-    void SetUp() override
-    {
-        loadModule(host_test::testPluginPath("KivoVirusWindowMem"), false);
-        bus = memoryBus();
-        ASSERT_NE(bus, nullptr);
-        bus->reset();
-        inPort = bus->addInputPort(kInName);
-        outPort = bus->addOutputPort(kOutName);
-        instance = library->instantiate();
-        ASSERT_NE(instance, nullptr);
-        instance->startLikeHost(44100.0f, 512);
-    }
+    void SetUp() override { startOnTheBus("KivoVirusWindowMem"); }
 
     // The ports restored by the host, as when a project is loaded.
     void restorePorts()
@@ -114,10 +103,6 @@ protected:
         instance->setChunk(portChunk());
         bus->clearSentMessages(outPort);
     }
-
-    support_test::MemoryMidiBus* bus = nullptr;
-    int inPort = -1;
-    int outPort = -1;
 };
 
 TEST_F(LibrarianEditorTest, FillsTheHostWindowWithTheBackgroundRowsAndControls)

@@ -8,9 +8,6 @@
 
 namespace virus_remote_editor_test {
 
-const char* const kInName = "Virus TI In";
-const char* const kOutName = "Virus TI Out";
-
 std::unique_ptr<host_test::PluginLibrary> RemoteEditorModule::library;
 support_test::MemoryMidiBus* RemoteEditorModule::bus = nullptr;
 TestAlertLog* RemoteEditorModule::alerts = nullptr;

@@ -15,6 +15,7 @@
 
 #include "tests/host/TestHost.h"
 #include "tests/support/MemoryMidiBus.h"
+#include "tests/support/VirusTestData.h"
 #include "tests/virus_remote_editor/TestAlertLog.h"
 
 namespace virus_remote_editor_test {
@@ -23,8 +24,8 @@ using Bytes = std::vector<uint8_t>;
 using Message = std::vector<unsigned char>;
 
 constexpr int kWaitMs = 5000;
-extern const char* const kInName;
-extern const char* const kOutName;
+using support_test::kInName;
+using support_test::kOutName;
 
 // A state chunk built by hand: names, 0 bytes, part, length, dump, end marker.
 Bytes stateChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump,

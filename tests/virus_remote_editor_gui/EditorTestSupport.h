@@ -28,8 +28,8 @@ namespace virus_remote_editor_gui_test {
 using Bytes = std::vector<uint8_t>;
 using Message = std::vector<unsigned char>;
 
-inline constexpr const char* kInName = "Virus TI In";
-inline constexpr const char* kOutName = "Virus TI Out";
+using support_test::kInName;
+using support_test::kOutName;
 
 // F0 00 20 33 01 10 10 00 <part> ... F7 of `size` bytes; from 524 bytes on `name` sits at 249.
 Bytes makeDump(uint8_t part, size_t size = 524, const std::string& name = "");

@@ -3,8 +3,8 @@
 // change message JUCE sends back after updateControls), and the file actions with their alerts.
 #include "tests/virus_remote_editor_gui/EditorTestSupport.h"
 
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/PortNameCases.h"
-#include "tests/virus_remote_editor_gui/AllocationCount.h"
 #include "virus/tools/ToolFileDialog.h"
 
 namespace virus_remote_editor_gui_test {
@@ -382,12 +382,12 @@ TEST_F(EditorTest, AnEditorWhosePortListingFailsReleasesWhatItMadeAndThrows)
     // After one editor has filled JUCE's lazily made caches (fonts, look and feel), nothing the
     // failed one allocated on this thread may stay behind. No timer runs meanwhile, so no block
     // made by another thread is freed here.
-    const long long before = liveBlocksOnThisThread();
+    const long long before = support_test::liveBlocksOnThisThread();
     // The output list fails: the patch field, buttons, labels and the filled input box exist.
     bus->setFailure(support_test::MemoryMidiBus::Operation::CreateOutput, 1);
     EXPECT_THROW(KivoVirusTiEditor failed(plugin.get()), std::exception);
     drainMessages();
-    EXPECT_EQ(liveBlocksOnThisThread(), before) << "children of the failed editor were not released";
+    EXPECT_EQ(support_test::liveBlocksOnThisThread(), before) << "children of the failed editor were not released";
 
     // The plug-in goes on as before, and the next editor builds.
     EXPECT_TRUE(plugin->isOutputPortOpen());

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/x11/ModuleEditorFixture.h"
 #include "tests/support/VirusTestData.h"
+#include "tests/support/VirusWindowFixture.h"
 
 namespace virus_remote_editor_gui_test {
 namespace {
@@ -25,12 +25,12 @@ using host_test::x11::Rect;
 using host_test::x11::Rgb;
 using host_test::x11::topLevelWindowsTitled;
 using host_test::x11::waitUntil;
+using support_test::kInName;
+using support_test::kOutName;
 
 using Bytes = std::vector<uint8_t>;
 using Message = std::vector<unsigned char>;
 
-constexpr const char* kInName = "Virus TI In";
-constexpr const char* kOutName = "Virus TI Out";
 constexpr const char* kDialogTitle = "Choose your patch";
 constexpr Rgb kBackground{16, 16, 16};
 constexpr Rgb kTabColour{64, 64, 64};
@@ -84,20 +84,9 @@ void writeBytes(const std::string& path, const Message& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class RemoteEditorWindowTest : public host_test::x11::ModuleEditorTest {
+class RemoteEditorWindowTest : public support_test::VirusWindowTest {
 protected:
-    void SetUp() override
-    {
-        loadModule(host_test::testPluginPath("KivoVirusTiMem"), false);
-        bus = memoryBus();
-        ASSERT_NE(bus, nullptr);
-        bus->reset();
-        inPort = bus->addInputPort(kInName);
-        outPort = bus->addOutputPort(kOutName);
-        instance = library->instantiate();
-        ASSERT_NE(instance, nullptr);
-        instance->startLikeHost(44100.0f, 512);
-    }
+    void SetUp() override { startOnTheBus("KivoVirusTiMem"); }
 
     void restorePorts()
     {
@@ -106,10 +95,6 @@ protected:
         bus->clearSentMessages(outPort);
         instance->clearRecords();
     }
-
-    support_test::MemoryMidiBus* bus = nullptr;
-    int inPort = -1;
-    int outPort = -1;
 };
 
 TEST_F(RemoteEditorWindowTest, FillsTheHostWindowWithItsBackgroundTabsAndKnobs)

@@ -1,8 +1,9 @@
 #include "tests/host/x11/HostBehaviours.h"
 
 #include <algorithm>
-#include <array>
 #include <thread>
+
+#include "tests/support/ScannerQuestions.h"
 
 namespace host_test::x11 {
 namespace {
@@ -32,21 +33,6 @@ void restoreChunk(PluginInstance& fx, const SavedProject& project)
         fx.setChunk(project.chunk);
 }
 
-// The questions a scanner asks: names, version, vendor, category, flags (read from the record)
-// and canDo texts.
-void askLikeAScanner(PluginInstance& fx)
-{
-    for (int32_t opcode : {int32_t(vst2::effGetEffectName), int32_t(vst2::effGetProductString), 47, 58, 35, 49}) {
-        std::array<char, 256> buffer{};
-        fx.dispatch(opcode, 0, 0, buffer.data());
-    }
-    volatile int32_t flags = fx.effect()->flags;
-    (void)flags;
-    for (const char* what : {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstEvents", "receiveVstTimeInfo",
-                             "offline", "bypass", "midiProgramNames", ""})
-        fx.canDo(what);
-}
-
 using S = HostStep;
 
 }  // namespace
@@ -74,7 +60,7 @@ HostBehaviourRun runHostBehaviour(const HostBehaviour& row, PluginLibrary& libra
         switch (step) {
         case S::WriteHostFields: writeHostFields(fx.effect()); break;
         case S::Open: fx.dispatch(vst2::effOpen); break;
-        case S::AskLikeAScanner: askLikeAScanner(fx); break;
+        case S::AskLikeAScanner: support_test::askLikeAScanner(fx); break;
         case S::SetUp: setUp(fx, rate, block); break;
         case S::Resume: fx.dispatch(vst2::effMainsChanged, 0, 1); break;
         case S::Suspend: fx.dispatch(vst2::effMainsChanged, 0, 0); break;

@@ -44,7 +44,7 @@ struct HostBehaviourRun {
 enum class HostStep {
     WriteHostFields,  // user, resvd1, resvd2 (see holdsTheHostsFields)
     Open,             // effOpen
-    AskLikeAScanner,  // names, product, vendor, version, category opcodes; flags; canDo texts
+    AskLikeAScanner,  // a scanner's questions (tests/support/ScannerQuestions.h)
     SetUp,            // effSetSampleRate, effSetBlockSize
     Resume,           // effMainsChanged(1)
     Suspend,          // effMainsChanged(0)
