@@ -8,7 +8,9 @@
 #   4. the tests labelled concurrency under TSan      (scripts/test-sanitizers.sh tsan)
 #   5. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
 # Every stage treats warnings in our own code as errors (scripts/stage-args.sh); before them the
-# code style is checked (scripts/check-format.sh).
+# code style is checked (scripts/check-format.sh). After each stage's tests no process the suite
+# started may still run (scripts/suite-processes.sh): a leftover is listed, killed and fails the
+# stage.
 #
 #   scripts/test.sh            all five stages
 #   scripts/test.sh --quick    stage 1 only; further arguments go to ctest
@@ -20,6 +22,8 @@ if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 bash "$root/scripts/setup.sh" --test
 build="${BUILD_DIR:-$root/build/test}"
 source "$root/scripts/stage-args.sh"
+source "$root/scripts/suite-processes.sh"
+suite_mark
 
 # One stage: configure, build and run the suite in `folder` with the given build type.
 suite() {
@@ -29,6 +33,7 @@ suite() {
   cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${stage_args[@]}" ${KIVO_CMAKE_ARGS:-}
   cmake --build "$folder" --parallel "$(nproc)"
   (cd "$folder" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
+  suite_check_leftovers "stage $name"
   echo "stage $name: $(( $(date +%s) - stage_start )) s"
 }
 
@@ -41,4 +46,5 @@ suite release "${RELEASE_BUILD_DIR:-$root/build/release-test}" Release
 bash "$root/scripts/test-sanitizers.sh" asan
 bash "$root/scripts/test-sanitizers.sh" tsan
 bash "$root/scripts/fuzz.sh" 20
+suite_check_leftovers "fuzzing"
 echo "all stages passed in $(( $(date +%s) - start )) s"

@@ -60,6 +60,25 @@ TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStar
     EXPECT_TRUE(testhost::waitUntilThreadGone(int(second)));
 }
 
+TEST_F(MessageThreadTest, LastCloseDoesNotWaitForTheDispatchStep)
+{
+    // Each round's instance is the only one: it starts a message thread and its close ends it.
+    // The close wakes the thread's event loop; waiting for the loop's own 250 ms step instead
+    // would make the rounds take about 50 steps. The bound is half of that, generous for a
+    // loaded machine or a sanitizer, where a round takes a few milliseconds.
+    constexpr int kRounds = 50;
+    constexpr double kStepSeconds = 0.25;
+    const auto start = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        auto fx = loaded.library->instantiate();
+        ASSERT_TRUE(fx) << "round " << round;
+        fx->close();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    RecordProperty("secondsFor50MakeAndLastClose", std::to_string(seconds));
+    EXPECT_LT(seconds, kRounds * kStepSeconds / 2) << "the last close waits for the message thread's dispatch step";
+}
+
 TEST_F(MessageThreadTest, RestartIsRepeatable)
 {
     // Catches stop mechanisms that poison later threads (a quit flag that never resets).

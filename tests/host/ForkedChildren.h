@@ -9,12 +9,13 @@
 
 namespace testhost {
 
-// From now on every child that this process forks with fork() gets SIGKILL when its parent ends
-// (PR_SET_PDEATHSIG: the kernel names the thread that forked it, but moves the child to another
-// thread of the process when that one ends, so the signal comes at the latest with the test
-// process's end); a child whose parent is already gone by then ends at once. Call it before the
-// first module is loaded; calling it again does nothing. Children made by posix_spawn or vfork
-// are not affected.
+// From now on every child that this process forks with fork() gets SIGKILL when the thread that
+// forked it ends (PR_SET_PDEATHSIG): a module's message thread at the last close, and any thread
+// when the process ends. A child whose parent process is already gone by then ends at once; a
+// child whose forking thread ended before the child got past fork belongs to the process's other
+// threads and is not signalled (JUCE's forking thread waits for its child, so it is still there).
+// Call it before the first module is loaded; calling it again does nothing. Children made by
+// posix_spawn or vfork are not affected.
 void makeForkedChildrenDieWithTheirParent();
 
 }  // namespace testhost

@@ -1,7 +1,6 @@
-// A child forked by a thread of the test process dies with the process: what keeps a module's
+// A child forked by a thread of the test process dies with that thread: what keeps a module's
 // JUCE helper, stuck between fork and exec, from outliving the test (ForkedChildren.h).
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,51 +28,37 @@ int reapWithin(pid_t child, int timeoutMs)
     return status;
 }
 
-// A stand-in for a host process (forked here, so this test's own process stays): a thread of it
-// forks a helper that never gets to exec, as JUCE's message thread does, then the host ends.
-// The helper, adopted by this process (a subreaper), must be dead by then, killed.
-TEST(ForkedChildren, AChildStuckBeforeExecDiesWithTheProcessThatForkedIt)
+// A thread forks a helper that never gets to exec, waits until the helper runs (as JUCE's message
+// thread waits for its child) and ends, as the message thread does at the last close.
+TEST(ForkedChildren, AChildStuckBeforeExecDiesWithTheThreadThatForkedIt)
 {
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     makeForkedChildrenDieWithTheirParent();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t host = fork();
-    ASSERT_GE(host, 0);
-    if (host == 0) {
-        // The host ends only once the helper runs (past the fork handlers), so the helper is
-        // the child of a live process when it starts; then it tells the test its id.
-        int started[2];
-        if (pipe(started) != 0)
-            _exit(1);
-        pid_t helper = -1;
-        std::thread([&helper, &started] {
-            helper = fork();
-            if (helper == 0) {
-                const char ready = 1;
-                if (write(started[1], &ready, 1) != 1)
-                    _exit(1);
-                for (;;)
-                    pause();
-            }
-        }).join();
-        char ready = 0;
-        if (helper < 0 || read(started[0], &ready, 1) != 1)
-            _exit(1);
-        _exit(write(fds[1], &helper, sizeof helper) == sizeof helper ? 0 : 1);
-    }
-    close(fds[1]);
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
     pid_t helper = -1;
-    const bool told = read(fds[0], &helper, sizeof helper) == sizeof helper;
-    close(fds[0]);
-    EXPECT_EQ(reapWithin(host, 10000), 0);
-    ASSERT_TRUE(told && helper > 0);
+    bool ran = false;
+    std::thread([&] {
+        helper = fork();
+        if (helper == 0) {
+            const char ready = 1;
+            if (write(started[1], &ready, 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(started[1]);  // a helper that died before it wrote leaves end of file here
+        char ready = 0;
+        ran = helper > 0 && read(started[0], &ready, 1) == 1;
+    }).join();
+    close(started[0]);
+    ASSERT_GT(helper, 0);
     const int status = reapWithin(helper, 10000);
     if (status == -1) {
         kill(helper, SIGKILL);
         waitpid(helper, nullptr, 0);
     }
-    ASSERT_NE(status, -1) << "the helper outlived the process that forked it";
+    ASSERT_TRUE(ran) << "the helper ended before it ran, status " << status;
+    ASSERT_NE(status, -1) << "the helper outlived the thread that forked it";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 }
 
