@@ -33,6 +33,7 @@ _suite_runners() {
     done 2>/dev/null < "/proc/$pid/status" || break
     pid="$parent"
   done
+  return 0
 }
 
 suite_leftovers() {
@@ -50,8 +51,9 @@ suite_leftovers() {
         echo "$pid ${cmd% }"
         break
       fi
-    done 2>/dev/null < "$environ"
+    done 2>/dev/null < "$environ" || true  # gone meanwhile
   done
+  return 0
 }
 
 suite_check_leftovers() {
