@@ -77,11 +77,11 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
         bus(d);
         library(d);
         testhost::settleRuntimeThreads();
-        const int threadsBefore = testhost::processThreadCount();
+        const auto threadsBefore = testhost::processThreadIds();
         testhost::x11::HostBehaviourRun run = testhost::x11::runHostBehaviour(row, library(d), {}, kRate, kBlock);
         EXPECT_FALSE(run.instance);
-        EXPECT_TRUE(testhost::x11::waitUntil([&] { return testhost::processThreadCount() == threadsBefore; }))
-            << testhost::processThreadCount() - threadsBefore << " thread(s) more than before the scanner";
+        const auto left = testhost::threadsLeftSince(threadsBefore);
+        EXPECT_TRUE(left.empty()) << "threads the scanner's instance left: " << testhost::describeThreads(left);
         // The module goes on making instances that work.
         auto next = startInstance(d, kRate, kBlock);
         ASSERT_TRUE(next);

@@ -20,13 +20,15 @@ TEST(VirusRemoteEditorDeliverable, WithoutAnAlsaSequencerTheEntryPointAnswersNul
     testhost::clearUnattributedCalls();
 
     EXPECT_EQ(library->instantiate(testhost::PluginLibrary::Entry::VSTPluginMain), nullptr);
-    const int threadsAfterFirst = testhost::processThreadCount();
+    testhost::settleRuntimeThreads();
+    const auto threadsAfterFirst = testhost::processThreadIds();
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(library->instantiate(testhost::PluginLibrary::Entry::VSTPluginMain), nullptr);
         EXPECT_EQ(library->instantiate(testhost::PluginLibrary::Entry::Main), nullptr);
     }
     // No instance, no thread and no host call per attempt.
-    EXPECT_EQ(testhost::processThreadCount(), threadsAfterFirst);
+    const auto left = testhost::threadsLeftSince(threadsAfterFirst);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << testhost::describeThreads(left);
     EXPECT_TRUE(testhost::unattributedCalls().empty());
 }
 
