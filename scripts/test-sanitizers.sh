@@ -12,7 +12,8 @@
 # Any sanitizer report fails its test: UBSan does not recover (-fno-sanitize-recover, set by
 # KIVO_SANITIZE), ASan aborts at the first error, TSan exits non-zero after a report. The
 # suppression files hold only reports raised inside JUCE or RtMidi, each with its reason.
-# Each stage prints its wall time ("stage <name>: <seconds> s").
+# Each stage prints its wall time ("stage <name>: <seconds> s"). A process the suite started that
+# still runs after the tests fails the run (scripts/suite-processes.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mode="${1:-}"
@@ -36,6 +37,8 @@ stage() { stage_start=$(date +%s); echo "== stage $1"; }
 stage_end() { echo "stage $1: $(( $(date +%s) - stage_start )) s"; }
 
 source "$root/scripts/stage-args.sh"
+source "$root/scripts/suite-processes.sh"
+suite_mark
 
 stage "$mode-build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${stage_args[@]}" \
@@ -66,6 +69,7 @@ else
 fi
 rc=${PIPESTATUS[0]}
 set -e
+suite_check_leftovers "$mode tests" || rc=1
 stage_end "$mode-test"
 # One line for scripts/reliability-table.sh: mode, the ctest summary line, exit code.
 printf '%s\t%s\t%s\n' "$mode" "$(grep -E 'tests passed|No tests were found' "$log" | tail -1)" "$rc" \

@@ -9,7 +9,8 @@
 #   5. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
 # Every stage treats warnings in our own code as errors (scripts/stage-args.sh); before them the
 # code style (scripts/check-format.sh) and the include layers (scripts/check-layers.sh) are
-# checked.
+# checked. After each stage's tests no process the suite started may still run
+# (scripts/suite-processes.sh): a leftover is listed, killed and fails the stage.
 #
 #   scripts/test.sh            all five stages
 #   scripts/test.sh --quick    stage 1 only; further arguments go to ctest
@@ -24,6 +25,8 @@ bash "$root/scripts/check-keeps-packages.sh" bash "$root/scripts/setup.sh" --tes
 build="${BUILD_DIR:-$root/build/test}"
 jobs="${JOBS:-$(nproc)}"
 source "$root/scripts/stage-args.sh"
+source "$root/scripts/suite-processes.sh"
+suite_mark
 
 # One stage: configure, build and run the suite in `folder` with the given build type.
 suite() {
@@ -33,6 +36,7 @@ suite() {
   cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${stage_args[@]}" ${KIVO_CMAKE_ARGS:-}
   cmake --build "$folder" --parallel "$jobs"
   (cd "$folder" && ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@")
+  suite_check_leftovers "stage $name"
   echo "stage $name: $(( $(date +%s) - stage_start )) s"
 }
 
@@ -46,4 +50,5 @@ suite release "${RELEASE_BUILD_DIR:-$root/build/release-test}" Release
 bash "$root/scripts/test-sanitizers.sh" asan
 bash "$root/scripts/test-sanitizers.sh" tsan
 bash "$root/scripts/fuzz.sh" 20
+suite_check_leftovers "fuzzing"
 echo "all stages passed in $(( $(date +%s) - start )) s"

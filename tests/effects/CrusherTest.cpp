@@ -136,55 +136,77 @@ const Setting kSettings[] = {
     {"defaults again", {1.0f, 1.0f, 0.5f, 0.9f, 0.58f}, 44100.0f},
 };
 
-// Blocks of every awkward size, as hosts split them around MIDI events: 4096 frames in all.
-const long kBlockSizes[] = {1, 3, 7, 8, 9, 255, 256, 257, 1000, 2300};
+// Inputs and the blocks they come in, 4096 frames in all:
+// - random sums, partly beyond 0 dBFS and beyond the shaper's cache, in blocks of every awkward
+//   size, as hosts split them around MIDI events;
+// - a few distinct in-range values, all cached after their first use, so that the four-frame
+//   path takes nearly every frame, in 64-frame blocks that end on it (the held sample it leaves
+//   is lane 3's).
+struct InputKind {
+    const char* label;
+    std::vector<float> values;  // picked at random per channel and frame; empty: uniform in -3..3
+    std::vector<long> blocks;
+};
 
-// The block-wise path (cached power law, smoothing in stretches side by side) against the plain
-// per-frame form, across coefficient changes (a stale cache would keep the old curve), for sums
-// beyond the cache and for blocks of any length: the held samples and the hold count exactly,
-// and the output within float rounding: no further from the double-precision value of the
-// smoothing than the frame-by-frame float form is.
+const InputKind kInputKinds[] = {
+    {"random sums", {}, {1, 3, 7, 8, 9, 255, 256, 257, 1000, 2300}},
+    {"a few distinct in-range values", {-0.8f, -0.3f, 0.1f, 0.45f, 0.7f}, std::vector<long>(64, 64)},
+};
+
+// The block-wise path (cached power law, four frames at once where the cache holds them,
+// smoothing in stretches side by side) against the plain per-frame form, across coefficient
+// changes (a stale cache would keep the old curve), for sums beyond the cache and for blocks of
+// any length: the held samples and the hold count exactly, and the output within float rounding:
+// no further from the double-precision value of the smoothing than the frame-by-frame float form
+// is.
 TEST(Crusher, MatchesPlainPerSampleModel)
 {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> dist(-3.0f, 3.0f);  // partly beyond 0 dBFS
-    std::vector<float> in0(4096), in1(4096), out0(4096), out1(4096), expected(4096);
-    std::vector<double> exact(4096);
-    auto owned = std::make_unique<effects::Crusher>();
-    effects::Crusher& crusher = *owned;
-    PlainCrusher plain;
-    for (const Setting& setting : kSettings) {
-        SCOPED_TRACE(setting.label);
-        for (int i = 0; i < effects::kCrusherParameterCount; ++i)
-            crusher.setValue(i, setting.values[i]);
-        ASSERT_TRUE(crusher.setSampleRate(setting.sampleRate));
-        plain.c = effects::computeCrusherCoefficients(setting.values, setting.sampleRate);
-        plain.count = 0;
-        double fromPlain = 0.0, plainFromExact = 0.0, fromExact = 0.0;  // largest differences
-        for (int block = 0; block < 3; ++block) {
-            for (size_t i = 0; i < in0.size(); ++i) {
-                in0[i] = dist(rng);
-                in1[i] = dist(rng);
+    for (const InputKind& kind : kInputKinds) {
+        SCOPED_TRACE(kind.label);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
+        std::uniform_int_distribution<size_t> pick(0, kind.values.empty() ? 0 : kind.values.size() - 1);
+        const auto next = [&] { return kind.values.empty() ? dist(rng) : kind.values[pick(rng)]; };
+        std::vector<float> in0(4096), in1(4096), out0(4096), out1(4096), expected(4096);
+        std::vector<double> exact(4096);
+        auto owned = std::make_unique<effects::Crusher>();
+        effects::Crusher& crusher = *owned;
+        PlainCrusher plain;
+        for (const Setting& setting : kSettings) {
+            SCOPED_TRACE(setting.label);
+            for (int i = 0; i < effects::kCrusherParameterCount; ++i)
+                crusher.setValue(i, setting.values[i]);
+            ASSERT_TRUE(crusher.setSampleRate(setting.sampleRate));
+            plain.c = effects::computeCrusherCoefficients(setting.values, setting.sampleRate);
+            plain.count = 0;
+            double fromPlain = 0.0, plainFromExact = 0.0, fromExact = 0.0;  // largest differences
+            for (int block = 0; block < 3; ++block) {
+                for (size_t i = 0; i < in0.size(); ++i) {
+                    in0[i] = next();
+                    in1[i] = next();
+                }
+                long pos = 0;
+                for (long size : kind.blocks) {
+                    crusher.process(&in0[pos], &in1[pos], &out0[pos], &out1[pos], size);
+                    plain.process(&in0[pos], &in1[pos], &expected[pos], &exact[pos], size);
+                    ASSERT_EQ(crusher.stateAt(effects::Crusher::kHeldSample), plain.s[5])
+                        << "block of " << size << " ending at " << pos + size;
+                    ASSERT_EQ(crusher.holdCounter(), plain.count) << "block of " << size;
+                    pos += size;
+                }
+                ASSERT_EQ(pos, 4096);
+                ASSERT_EQ(out0, out1);
+                for (size_t i = 0; i < out0.size(); ++i) {
+                    fromPlain = std::max(fromPlain, std::fabs(double(out0[i]) - double(expected[i])));
+                    plainFromExact = std::max(plainFromExact, std::fabs(double(expected[i]) - exact[i]));
+                    fromExact = std::max(fromExact, std::fabs(double(out0[i]) - exact[i]));
+                }
             }
-            long pos = 0;
-            for (long size : kBlockSizes) {
-                crusher.process(&in0[pos], &in1[pos], &out0[pos], &out1[pos], size);
-                plain.process(&in0[pos], &in1[pos], &expected[pos], &exact[pos], size);
-                ASSERT_EQ(crusher.stateAt(effects::Crusher::kHeldSample), plain.s[5]) << "block of " << size;
-                ASSERT_EQ(crusher.holdCounter(), plain.count) << "block of " << size;
-                pos += size;
-            }
-            ASSERT_EQ(pos, 4096);
-            ASSERT_EQ(out0, out1);
-            for (size_t i = 0; i < out0.size(); ++i) {
-                fromPlain = std::max(fromPlain, std::fabs(double(out0[i]) - double(expected[i])));
-                plainFromExact = std::max(plainFromExact, std::fabs(double(expected[i]) - exact[i]));
-                fromExact = std::max(fromExact, std::fabs(double(out0[i]) - exact[i]));
-            }
+            // The frame-by-frame float form itself lies up to 7e-5 from the double value
+            // (slowest smoothing, clipped input); the stretches may round differently, but not
+            // worse.
+            EXPECT_LE(fromExact, 1.25 * plainFromExact) << "from the frame-by-frame form: " << fromPlain;
         }
-        // The frame-by-frame float form itself lies up to 7e-5 from the double value (slowest
-        // smoothing, clipped input); the stretches may round differently, but not worse.
-        EXPECT_LE(fromExact, 1.25 * plainFromExact) << "from the frame-by-frame form: " << fromPlain;
     }
 }
 

@@ -20,20 +20,6 @@ bool threadExists(long tid)
     return std::find(ids.begin(), ids.end(), int(tid)) != ids.end();
 }
 
-// A thread that ended may linger in /proc for a moment after its function returned.
-bool threadGoneWithin(long tid, int ms)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (threadExists(tid)) {
-        if (Clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-using host_test::threadCountSettled;
-
 class MessageThreadTest : public RecorderTest {};
 
 TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStartsANewOne)
@@ -57,8 +43,9 @@ TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStar
     b->close();
     const double closeSeconds = std::chrono::duration<double>(Clock::now() - closeStart).count();
     EXPECT_LT(closeSeconds, 5.1);
-    EXPECT_TRUE(threadGoneWithin(first, 500)) << "the message thread outlived the last close";
-    EXPECT_EQ(threadCountSettled(int(before.size()), 500), int(before.size()));
+    EXPECT_TRUE(host_test::waitUntilThreadGone(int(first))) << "the message thread outlived the last close";
+    const auto left = host_test::threadsLeftSince(before);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
     EXPECT_EQ(control->runOnMessageThread(300), 0) << "something still dispatches messages";
 
     // A new instance starts a new, working thread; a message posted now runs.
@@ -70,7 +57,26 @@ TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStar
     const long again = control->runOnMessageThread(3000);
     EXPECT_EQ(again, second) << "a second message after the restart";
     c->close();
-    EXPECT_TRUE(threadGoneWithin(second, 500));
+    EXPECT_TRUE(host_test::waitUntilThreadGone(int(second)));
+}
+
+TEST_F(MessageThreadTest, LastCloseDoesNotWaitForTheDispatchStep)
+{
+    // Each round's instance is the only one: it starts a message thread and its close ends it.
+    // The close wakes the thread's event loop; waiting for the loop's own 250 ms step instead
+    // would make the rounds take about 50 steps. The bound is half of that, generous for a
+    // loaded machine or a sanitizer, where a round takes a few milliseconds.
+    constexpr int kRounds = 50;
+    constexpr double kStepSeconds = 0.25;
+    const auto start = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        auto fx = loaded.library->instantiate();
+        ASSERT_TRUE(fx) << "round " << round;
+        fx->close();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    RecordProperty("secondsFor50MakeAndLastClose", std::to_string(seconds));
+    EXPECT_LT(seconds, kRounds * kStepSeconds / 2) << "the last close waits for the message thread's dispatch step";
 }
 
 TEST_F(MessageThreadTest, RestartIsRepeatable)
@@ -87,7 +93,7 @@ TEST_F(MessageThreadTest, RestartIsRepeatable)
 TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
 {
     host_test::settleRuntimeThreads();
-    const int baseline = host_test::processThreadCount();
+    const auto baseline = host_test::processThreadIds();
     constexpr int kThreads = 8;
     constexpr int kRounds = 12;
     std::atomic<int> failures{0};
@@ -116,7 +122,8 @@ TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(made.load(), kThreads * kRounds);
     EXPECT_EQ(control->alive(), 0);
-    EXPECT_EQ(threadCountSettled(baseline, 1000), baseline) << "threads left behind";
+    auto left = host_test::threadsLeftSince(baseline);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
     EXPECT_EQ(control->runOnMessageThread(300), 0);
 
     // And the module still works afterwards.
@@ -124,7 +131,8 @@ TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
     ASSERT_NE(fx, nullptr);
     EXPECT_NE(control->runOnMessageThread(3000), 0);
     fx->close();
-    EXPECT_EQ(threadCountSettled(baseline, 1000), baseline);
+    left = host_test::threadsLeftSince(baseline);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
 }
 
 TEST_F(MessageThreadTest, InstancesKeptAliveWhileOthersComeAndGoKeepOneThread)
@@ -147,7 +155,7 @@ TEST_F(MessageThreadTest, InstancesKeptAliveWhileOthersComeAndGoKeepOneThread)
         h.join();
     EXPECT_EQ(control->runOnMessageThread(3000), tid);
     keeper->close();
-    EXPECT_TRUE(threadGoneWithin(tid, 500));
+    EXPECT_TRUE(host_test::waitUntilThreadGone(int(tid)));
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 namespace framework_test {
 namespace {
 
-using host_test::threadCountSettled;
-
 TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
 {
     auto a = loadRecorder("KivoTestRecorder");
@@ -56,7 +54,7 @@ TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
 TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
 {
     host_test::settleRuntimeThreads();
-    const int baseline = host_test::processThreadCount();
+    const auto baseline = host_test::processThreadIds();
     for (int round = 0; round < 20; ++round) {
         auto loaded = loadRecorder("KivoTestRecorder");
         ASSERT_TRUE(loaded.control) << "round " << round;
@@ -81,7 +79,8 @@ TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
         loaded.control = nullptr;
         EXPECT_EQ(loaded.library->close(), 0) << "round " << round << ": dlclose failed";
     }
-    EXPECT_EQ(threadCountSettled(baseline, 1000), baseline) << "threads left behind";
+    const auto left = host_test::threadsLeftSince(baseline);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "tests/host/TestHost.h"
 
+#include "tests/host/ForkedChildren.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -527,6 +531,7 @@ void PluginInstance::clearRecords()
 
 std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string* error)
 {
+    makeForkedChildrenDieWithTheirParent();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         if (error) {
@@ -632,20 +637,49 @@ std::vector<int> processThreadIds()
     return ids;
 }
 
-void settleRuntimeThreads()
+bool waitUntilThreadGone(int tid, int timeoutMs)
 {
-    std::thread([] {}).join();
+    const std::string path = "/proc/self/task/" + std::to_string(tid);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (access(path.c_str(), F_OK) == 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
-int threadCountSettled(int expected, int timeoutMs)
+std::vector<int> threadsLeftSince(const std::vector<int>& baseline, int timeoutMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int n = processThreadCount();
-    while (n != expected && std::chrono::steady_clock::now() < until) {
+    for (;;) {
+        std::vector<int> added;
+        for (int tid : processThreadIds())
+            if (std::find(baseline.begin(), baseline.end(), tid) == baseline.end())
+                added.push_back(tid);
+        if (added.empty() || std::chrono::steady_clock::now() > until)
+            return added;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        n = processThreadCount();
     }
-    return n;
+}
+
+std::string describeThreads(const std::vector<int>& tids)
+{
+    std::string out;
+    for (int tid : tids) {
+        std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/comm");
+        std::string name;
+        std::getline(file, name);
+        out += (out.empty() ? "" : ", ") + std::to_string(tid) + " (" + name + ")";
+    }
+    return out;
+}
+
+void settleRuntimeThreads()
+{
+    std::atomic<int> tid{0};
+    std::thread([&tid] { tid = static_cast<int>(gettid()); }).join();
+    waitUntilThreadGone(tid.load());
 }
 
 int processThreadCount()

@@ -241,7 +241,9 @@ private:
 class PluginLibrary {
 public:
     // dlopen(path, RTLD_NOW | RTLD_LOCAL) and resolves VSTPluginMain or else main. Null (with
-    // dlerror's text in *error) when the file does not load or has neither entry.
+    // dlerror's text in *error) when the file does not load or has neither entry. From the first
+    // call on, the children the process forks die with their parent (ForkedChildren.h): the
+    // modules' JUCE forks helpers of its own.
     static std::unique_ptr<PluginLibrary> open(const std::string& path, std::string* error = nullptr);
     ~PluginLibrary();  // dlclose (instances must be closed first)
     PluginLibrary(const PluginLibrary&) = delete;
@@ -284,13 +286,25 @@ std::vector<std::string> modulesIn(const std::string& dir);
 int processThreadCount();
 // Thread ids (TIDs) of this process.
 std::vector<int> processThreadIds();
-// Starts and joins one thread, so that helper threads a runtime starts along with a process's
-// first thread (ThreadSanitizer's background thread) already exist when a test takes its thread
+// How long the thread waits below wait at most: a thread that ended (its function returned,
+// its join returned) stays listed in /proc/self/task until the kernel has released it, which on
+// a loaded machine can take a while. Only a thread that never goes waits this long.
+constexpr int kThreadGoneMs = 10000;
+// Waits until /proc/self/task no longer lists the thread `tid` (at most timeoutMs); true when it
+// went.
+bool waitUntilThreadGone(int tid, int timeoutMs = kThreadGoneMs);
+// Waits until every thread that /proc/self/task lists now and `baseline` (a processThreadIds()
+// answer) does not has gone (at most timeoutMs); answers the ones still listed then, empty when
+// none is left. Threads of the baseline may end meanwhile: only new ones count, so a thread that
+// was still on its way out when the baseline was taken cannot make the count come out short.
+std::vector<int> threadsLeftSince(const std::vector<int>& baseline, int timeoutMs = kThreadGoneMs);
+// "tid (name), ..." for a failure message.
+std::string describeThreads(const std::vector<int>& tids);
+// Starts and joins one thread and waits until it is gone from /proc/self/task, so that helper
+// threads a runtime starts along with a process's first thread (ThreadSanitizer's background
+// thread) already exist, and the joined one no longer does, when a test takes its thread
 // baseline. Call it before counting.
 void settleRuntimeThreads();
-// The thread count once it equals `expected`, or whatever it is after `timeoutMs`: a thread that
-// ended may linger in /proc for a moment after its function returned.
-int threadCountSettled(int expected, int timeoutMs);
 // utime + stime of one thread of this process in clock ticks (/proc/self/task/<tid>/stat);
 // -1 if the thread is gone.
 long long threadCpuTicks(int tid);

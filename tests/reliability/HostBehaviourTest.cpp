@@ -77,11 +77,11 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
         bus(d);
         library(d);
         host_test::settleRuntimeThreads();
-        const int threadsBefore = host_test::processThreadCount();
+        const auto threadsBefore = host_test::processThreadIds();
         host_test::x11::HostBehaviourRun run = host_test::x11::runHostBehaviour(row, library(d), {}, kRate, kBlock);
         EXPECT_FALSE(run.instance);
-        EXPECT_TRUE(host_test::x11::waitUntil([&] { return host_test::processThreadCount() == threadsBefore; }))
-            << host_test::processThreadCount() - threadsBefore << " thread(s) more than before the scanner";
+        const auto left = host_test::threadsLeftSince(threadsBefore);
+        EXPECT_TRUE(left.empty()) << "threads the scanner's instance left: " << host_test::describeThreads(left);
         // The module goes on making instances that work.
         auto next = startInstance(d, kRate, kBlock);
         ASSERT_TRUE(next);

@@ -42,10 +42,12 @@ TEST_P(LoadUnload, LoadUseCloseAndDlcloseTwentyTimes)
     const Deliverable& d = GetParam();
     // A module may keep one thread of its own for the life of the process once it has run (JUCE's
     // timer thread outlives the last instance); later cycles must add none.
-    int threadsAfterFirstCycle = 0;
+    std::vector<int> threadsAfterFirstCycle;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        if (cycle == 1)
-            threadsAfterFirstCycle = host_test::processThreadCount();
+        if (cycle == 1) {
+            host_test::settleRuntimeThreads();
+            threadsAfterFirstCycle = host_test::processThreadIds();
+        }
         // The deliverable itself.
         {
             std::string error;
@@ -77,7 +79,8 @@ TEST_P(LoadUnload, LoadUseCloseAndDlcloseTwentyTimes)
         }
     }
     // The last close of each cycle ends the module's message thread and its MIDI clients' threads.
-    EXPECT_LE(host_test::processThreadCount(), threadsAfterFirstCycle) << d.name << " left threads behind";
+    const auto left = host_test::threadsLeftSince(threadsAfterFirstCycle);
+    EXPECT_TRUE(left.empty()) << d.name << " left threads behind: " << host_test::describeThreads(left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, LoadUnload, ::testing::ValuesIn(deliverables()), deliverableName);

@@ -58,8 +58,29 @@ Bytes defaultState(const Deliverable& d)
     return fresh ? fresh->getChunk() : Bytes{};
 }
 
+// Whatever the abuse left sounding ends, as the synthesizer's design has it end: a note-off for
+// every note a host may still hold, then the default patch's envelopes run out. The synthesizer
+// steals no voice and a chunk restore releases none, so a note-on while all 16 voices are still
+// releasing (the abuse's random times let an attack or a decay run for seconds, and both always
+// run to their end) gets no voice at all. With the default patch a released voice is free after
+// at most 1 ms attack, 0.1 s decay and 1 ms release; a second of audio is ten times that. A voice
+// can be active and silent (envelope 2 still decaying, it does not reach the volume by default),
+// so silence in the output would not show that the voices are free.
+void endWhatTheAbuseLeftSounding(host_test::PluginInstance& fx)
+{
+    std::vector<vst2::VstMidiEvent> offs;
+    for (int note = 0; note < 128; ++note)
+        offs.push_back(host_test::noteOff(0, 0, note, 0));
+    fx.sendEvents(offs);
+    for (int frames = 0; frames < 44100; frames += kBlock) {
+        fx.fillInput(0.0f);
+        fx.process(kBlock);
+    }
+}
+
 void expectSynthSounds(host_test::PluginInstance& fx)
 {
+    endWhatTheAbuseLeftSounding(fx);
     fx.sendEvents({host_test::noteOn(0, 0, 60, 100)});
     double loudest = 0.0;
     for (int block = 0; block < 8; ++block) {

@@ -36,6 +36,7 @@ enum {
     kOsc1Vol = 17,
     kOsc2Shape = 20,
     kOsc2Vol = 21,
+    kOsc2Detune = 23,
     kFlt1Cut = 24,
     kFlt1Res = 25,
     kDelaySend = 26,
@@ -47,6 +48,7 @@ enum {
     kLfo1ToFilter = 33,
     kLfo1ToPitch = 35,
     kOsc1Pitch = 43,
+    kOsc2Pitch = 44,
     kOsc1Detune = 19,
     kPorta = 48,
 };
@@ -124,38 +126,55 @@ TEST(SynthSo, FortyNineNamesAndTheirDefaultTexts)
 
 TEST(SynthSo, NotesSoundAtTheirPitch)
 {
+    // Oscillator 2 rows: oscillator 1 muted, oscillator 2 at the volume oscillator 1 has by
+    // default. Its own pitch, detune, rate and bend follow the same rules as oscillator 1's.
     struct Case {
         const char* what;
         float sampleRate;
-        float shape;  // Osc1.Shape, normalised
+        int osc;      // the oscillator that sounds, 1 or 2
+        float shape;  // OscN.Shape, normalised
         int note;
         float oscPitch, oscDetune;  // normalised
         int bendLsb, bendMsb;       // -1: no bend
         double semitones;           // above the note
     } cases[] = {
-        {"A4 sine", 44100.0f, 0.0f, 69, 0.5f, 0.5f, -1, -1, 0.0},
-        {"C4 sine", 44100.0f, 0.0f, 60, 0.5f, 0.5f, -1, -1, 0.0},
-        {"A4 saw (default patch)", 44100.0f, 0.94f, 69, 0.5f, 0.5f, -1, -1, 0.0},
-        {"A4 pulse", 44100.0f, 0.5f, 69, 0.5f, 0.5f, -1, -1, 0.0},
-        {"C2 saw", 44100.0f, 0.94f, 36, 0.5f, 0.5f, -1, -1, 0.0},
-        {"A4 sine at 96 kHz", 96000.0f, 0.0f, 69, 0.5f, 0.5f, -1, -1, 0.0},
-        {"pitch +12, detune +0.5", 44100.0f, 0.0f, 69, 0.75f, 0.75f, -1, -1, 12.5},
-        {"pitch -0.5 rounds down to -1", 44100.0f, 0.0f, 69, 23.5f / 48.0f, 0.5f, -1, -1, -1.0},
-        {"bend half up", 44100.0f, 0.0f, 69, 0.5f, 0.5f, 0, 96, 1.0},
-        {"bend full up", 44100.0f, 0.0f, 69, 0.5f, 0.5f, 127, 127, 2.0},
-        {"bend 0.96 snaps to full", 44100.0f, 0.0f, 69, 0.5f, 0.5f, 56, 125, 2.0},
-        {"bend 0.94 stays", 44100.0f, 0.0f, 69, 0.5f, 0.5f, 8, 124, 2.0 * 7688.0 / 8192.0},
-        {"bend full down", 44100.0f, 0.0f, 69, 0.5f, 0.5f, 0, 0, -2.0},
-        {"bend centre", 44100.0f, 0.0f, 69, 0.5f, 0.5f, 0, 64, 0.0},
+        {"A4 sine", 44100.0f, 1, 0.0f, 69, 0.5f, 0.5f, -1, -1, 0.0},
+        {"C4 sine", 44100.0f, 1, 0.0f, 60, 0.5f, 0.5f, -1, -1, 0.0},
+        {"A4 saw (default patch)", 44100.0f, 1, 0.94f, 69, 0.5f, 0.5f, -1, -1, 0.0},
+        {"A4 pulse", 44100.0f, 1, 0.5f, 69, 0.5f, 0.5f, -1, -1, 0.0},
+        {"C2 saw", 44100.0f, 1, 0.94f, 36, 0.5f, 0.5f, -1, -1, 0.0},
+        {"A4 sine at 96 kHz", 96000.0f, 1, 0.0f, 69, 0.5f, 0.5f, -1, -1, 0.0},
+        {"pitch +12, detune +0.5", 44100.0f, 1, 0.0f, 69, 0.75f, 0.75f, -1, -1, 12.5},
+        {"pitch -0.5 rounds down to -1", 44100.0f, 1, 0.0f, 69, 23.5f / 48.0f, 0.5f, -1, -1, -1.0},
+        {"bend half up", 44100.0f, 1, 0.0f, 69, 0.5f, 0.5f, 0, 96, 1.0},
+        {"bend full up", 44100.0f, 1, 0.0f, 69, 0.5f, 0.5f, 127, 127, 2.0},
+        {"bend 0.96 snaps to full", 44100.0f, 1, 0.0f, 69, 0.5f, 0.5f, 56, 125, 2.0},
+        {"bend 0.94 stays", 44100.0f, 1, 0.0f, 69, 0.5f, 0.5f, 8, 124, 2.0 * 7688.0 / 8192.0},
+        {"bend full down", 44100.0f, 1, 0.0f, 69, 0.5f, 0.5f, 0, 0, -2.0},
+        {"bend centre", 44100.0f, 1, 0.0f, 69, 0.5f, 0.5f, 0, 64, 0.0},
+        {"oscillator 2, A4 sine", 44100.0f, 2, 0.0f, 69, 0.5f, 0.5f, -1, -1, 0.0},
+        {"oscillator 2, A4 sine at 48 kHz", 48000.0f, 2, 0.0f, 69, 0.5f, 0.5f, -1, -1, 0.0},
+        {"oscillator 2, A4 saw at 96 kHz", 96000.0f, 2, 0.94f, 69, 0.5f, 0.5f, -1, -1, 0.0},
+        {"oscillator 2, pitch -12, detune -0.5 at 48 kHz", 48000.0f, 2, 0.0f, 69, 0.25f, 0.25f, -1, -1, -12.5},
+        {"oscillator 2, bend full up at 48 kHz", 48000.0f, 2, 0.0f, 69, 0.5f, 0.5f, 127, 127, 2.0},
+        {"oscillator 2, bend half down at 96 kHz", 96000.0f, 2, 0.0f, 69, 0.5f, 0.5f, 0, 32, -1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto fx = newFelmar(c.sampleRate);
         ASSERT_TRUE(fx);
         fx->setParameter(kDelaySend, 0.0f);
-        fx->setParameter(kOsc1Shape, c.shape);
-        fx->setParameter(kOsc1Pitch, c.oscPitch);
-        fx->setParameter(kOsc1Detune, c.oscDetune);
+        if (c.osc == 1) {
+            fx->setParameter(kOsc1Shape, c.shape);
+            fx->setParameter(kOsc1Pitch, c.oscPitch);
+            fx->setParameter(kOsc1Detune, c.oscDetune);
+        } else {
+            fx->setParameter(kOsc1Vol, 0.0f);
+            fx->setParameter(kOsc2Vol, 0.5f);
+            fx->setParameter(kOsc2Shape, c.shape);
+            fx->setParameter(kOsc2Pitch, c.oscPitch);
+            fx->setParameter(kOsc2Detune, c.oscDetune);
+        }
         Score score;
         if (c.bendLsb >= 0)
             score.push_back(bend(0, c.bendLsb, c.bendMsb));
@@ -224,6 +243,33 @@ TEST(SynthSo, FirstEchoLandsAtTheClockedDelayLength)
         auto unclip = [](float y) { return std::tan(y * M_PI / 2.0) / 0.5; };
         EXPECT_NEAR(unclip(out[static_cast<size_t>(echo)]) / unclip(out[static_cast<size_t>(first)]), 0.45 / 1.45,
                     1e-4);
+    }
+}
+
+TEST(SynthSo, SampleRateCallClearsTheEcho)
+{
+    // The note ends long before its first echo (18,248 samples at 145 bpm); at frame 20,000 only
+    // the delay sounds. A sample-rate call there empties the line: from the next block on, with
+    // no voice sounding, the output is exactly 0.
+    struct Case {
+        const char* what;
+        bool setsRate;
+    } cases[] = {{"without the call the echo goes on", false}, {"with the call it is gone", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fx = newFelmar();
+        ASSERT_TRUE(fx);
+        const std::vector<float> before = render(*fx, {on(0, 69), off(64, 69)}, 20000);
+        ASSERT_GT(peak(before, 18248, 20000), 0.01f) << "the echo sounds";
+        ASSERT_EQ(lastNonZero(before, 5000, 18248), 4999) << "only the echo sounds";
+        if (c.setsRate)
+            fx->dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        const std::vector<float> after = render(*fx, {}, 44100);
+        if (c.setsRate) {
+            EXPECT_EQ(lastNonZero(after, 0, 44100), -1) << "the echo outlived the sample-rate call";
+        } else {
+            EXPECT_GT(peak(after, 0, 512), 0.01f);
+        }
     }
 }
 
@@ -344,6 +390,33 @@ TEST(SynthSo, MonoReturnsToThePreviousHeldNote)
     EXPECT_LT(toneAmplitude(out, 9000, 16384, midiFrequency(60), kRate),
               0.01 * toneAmplitude(out, 9000, 16384, midiFrequency(64), kRate));
     EXPECT_EQ(lastNonZero(out, 30000, 40000) < 30200, true);
+}
+
+TEST(SynthSo, MonoSwitchedOnDuringAChordLeavesNothingSoundingAfterTheRelease)
+{
+    // A chord held in poly mode sounds on voices 0 to 2; mono is switched on while it is held;
+    // every note-off then releases voices 1 to 15 and the last one voice 0 (an earlier newest
+    // note-off returns voice 0 to a held note first, whose attack and decay, 0.1 s, run to
+    // their end). After that nothing may sound, whatever the order of the releases.
+    struct Case {
+        const char* what;
+        int released[3];
+    } cases[] = {{"oldest first", {60, 64, 67}}, {"newest first", {67, 64, 60}}, {"middle first", {64, 60, 67}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fx = newFelmar();
+        ASSERT_TRUE(fx);
+        fx->setParameter(kDelaySend, 0.0f);
+        fx->setParameter(kOsc1Shape, 0.0f);
+        (void)render(*fx, {on(0, 60), on(0, 64), on(0, 67)}, 8192);
+        fx->setParameter(kMiscMono, 1.0f);
+        const std::vector<float> held = render(*fx, {}, 4096);
+        for (int note : {60, 64, 67})
+            EXPECT_GT(toneAmplitude(held, 0, 4096, midiFrequency(note), kRate), 0.02) << "note " << note;
+        const std::vector<float> after =
+            render(*fx, {off(0, c.released[0]), off(100, c.released[1]), off(200, c.released[2])}, 44100);
+        EXPECT_LT(lastNonZero(after, 0, 44100), 200 + 4410 + 44 + 64) << "a voice still sounds after the release";
+    }
 }
 
 TEST(SynthSo, PolyHoldsBothNotes)

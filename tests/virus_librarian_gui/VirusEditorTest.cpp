@@ -160,20 +160,45 @@ TEST_F(WindowTest, StoredPortNamesAreSelectedAndEachSelectionReopensThePorts)
 
 TEST_F(WindowTest, ChoosingPortsEnablesSendWithTheOutputAndRecvWithBoth)
 {
-    addPorts();
-    makeWindow();
-    paintWindow();
-    selector(VirusEditor::kOutputSelector).setSelectedItemIndex(0, juce::sendNotificationSync);
-    EXPECT_EQ(plugin->getOutputPortName(), kOutName);
-    EXPECT_TRUE(plugin->isOutputPortOpen());
-    EXPECT_TRUE(button(1105).isEnabled());
-    EXPECT_FALSE(button(1205).isEnabled()) << "Recv needs the input too";
+    // Whichever port opens first, Recv waits for the other: a request goes out on the output and
+    // its answer comes back on the input.
+    const struct {
+        const char* what;
+        int first, second;
+    } cases[] = {{"output first", VirusEditor::kOutputSelector, VirusEditor::kInputSelector},
+                 {"input first", VirusEditor::kInputSelector, VirusEditor::kOutputSelector}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh plug-in on a fresh bus for each order.
+        window.reset();
+        plugin.reset();
+        drainMessages();
+        bus.reset();
+        plugin = std::make_unique<KivoVirus>();
+        addPorts();
+        makeWindow();
+        paintWindow();
+        const bool outputFirst = c.first == VirusEditor::kOutputSelector;
+        selector(c.first).setSelectedItemIndex(0, juce::sendNotificationSync);
+        EXPECT_EQ(plugin->isOutputPortOpen(), outputFirst);
+        EXPECT_EQ(plugin->isInputPortOpen(), !outputFirst);
+        for (int row = 0; row < 16; ++row) {
+            EXPECT_EQ(button(1101 + row).isEnabled(), outputFirst) << "Send of row " << row;
+            EXPECT_FALSE(button(1201 + row).isEnabled()) << "Recv of row " << row << " needs both ports";
+        }
 
-    selector(VirusEditor::kInputSelector).setSelectedItemIndex(0, juce::sendNotificationSync);
-    EXPECT_EQ(plugin->getInputPortName(), kInName);
-    EXPECT_TRUE(plugin->isInputPortOpen());
-    EXPECT_TRUE(button(1205).isEnabled());
-    EXPECT_EQ(sent().size(), 2u) << "sequencer mode after each reopening with the output open";
+        selector(c.second).setSelectedItemIndex(0, juce::sendNotificationSync);
+        EXPECT_EQ(plugin->getInputPortName(), kInName);
+        EXPECT_EQ(plugin->getOutputPortName(), kOutName);
+        EXPECT_TRUE(plugin->isInputPortOpen());
+        EXPECT_TRUE(plugin->isOutputPortOpen());
+        for (int row = 0; row < 16; ++row) {
+            EXPECT_TRUE(button(1101 + row).isEnabled()) << "Send of row " << row;
+            EXPECT_TRUE(button(1201 + row).isEnabled()) << "Recv of row " << row;
+        }
+        // Sequencer mode after each reopening with the output open.
+        EXPECT_EQ(sent().size(), outputFirst ? 2u : 1u);
+    }
 }
 
 TEST_F(WindowTest, RecvSendsTheRequestAndKeepsTheOldNameUntilTheDumpArrives)

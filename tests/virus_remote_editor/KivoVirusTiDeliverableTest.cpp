@@ -20,13 +20,15 @@ TEST(VirusRemoteEditorDeliverable, WithoutAnAlsaSequencerTheEntryPointAnswersNul
     host_test::clearUnattributedCalls();
 
     EXPECT_EQ(library->instantiate(host_test::PluginLibrary::Entry::VSTPluginMain), nullptr);
-    const int threadsAfterFirst = host_test::processThreadCount();
+    host_test::settleRuntimeThreads();
+    const auto threadsAfterFirst = host_test::processThreadIds();
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(library->instantiate(host_test::PluginLibrary::Entry::VSTPluginMain), nullptr);
         EXPECT_EQ(library->instantiate(host_test::PluginLibrary::Entry::Main), nullptr);
     }
     // No instance, no thread and no host call per attempt.
-    EXPECT_EQ(host_test::processThreadCount(), threadsAfterFirst);
+    const auto left = host_test::threadsLeftSince(threadsAfterFirst);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
     EXPECT_TRUE(host_test::unattributedCalls().empty());
 }
 

@@ -148,23 +148,47 @@ TEST_F(TrafficTest, DumpsForOtherPartsAndShortDumps)
     for (int i = 0; i < 239; ++i)
         ASSERT_EQ(fx->getParameter(i), 0.0f) << i;
 
-    // 137 bytes for the selected part: the 94 page-A rows (positions 14..128) are set and
-    // automated; pages B and C lie beyond the end and stay as they were.
-    fx->setParameter(94, 0.25f);
-    fx->setParameter(203, 0.75f);
-    const Bytes shortDump = makeDump(137, 3);
-    synthSends(Message(shortDump.begin(), shortDump.end()));
-    const auto calls = settle(*fx);
-    ASSERT_EQ(calls.size(), 94u);
-    for (int i = 0; i < 94; ++i) {
-        EXPECT_EQ(calls[i].index, i);
-        EXPECT_EQ(fx->getParameter(i), calls[i].value);
+    // Short dumps for the selected part: the rows whose position (9 + wire number) lies inside
+    // the dump are set and automated in table order; the rows beyond its end stay as they were.
+    // Three of the sizes end exactly at a row's position: that row's byte would be the first
+    // one past the end.
+    const struct {
+        size_t size;
+        int rows;  // rows 0..rows-1 lie inside
+    } cases[] = {
+        {137, 94},   // page A whole (positions 14..128), page B starts at 138
+        {138, 94},   // ends at row 94's position
+        {266, 203},  // ends at row 203's position, the first of page C
+        {339, 239},  // ends at row 239's position, the last row
+    };
+    // Rows whose positions are known independently, to check the values read.
+    const struct {
+        int index;
+        size_t position;
+    } known[] = {{93, 128}, {202, 264}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a dump of " + std::to_string(c.size) + " bytes");
+        fx->setParameter(c.rows, 0.25f);
+        std::vector<float> old;
+        for (int i = 0; i < 239; ++i)
+            old.push_back(fx->getParameter(i));
+        const Bytes shortDump = makeDump(c.size, 3);
+        synthSends(Message(shortDump.begin(), shortDump.end()));
+        const auto calls = settle(*fx);
+        ASSERT_EQ(calls.size(), static_cast<size_t>(c.rows));
+        for (int i = 0; i < c.rows; ++i) {
+            EXPECT_EQ(calls[i].index, i);
+            EXPECT_EQ(fx->getParameter(i), calls[i].value);
+        }
+        for (const auto& k : known)
+            if (k.index < c.rows) {
+                EXPECT_EQ(calls[k.index].value, static_cast<float>(shortDump[k.position]) * kScale) << k.index;
+            }
+        for (int i = c.rows; i < 239; ++i)
+            ASSERT_EQ(fx->getParameter(i), old[i]) << "row " << i << " lies beyond the end and changed";
+        // Still the current patch, replaced whole.
+        EXPECT_EQ(fx->getChunk(), stateChunk(kInName, kOutName, 3, shortDump));
     }
-    EXPECT_EQ(calls[93].value, static_cast<float>(shortDump[128]) * kScale);
-    EXPECT_EQ(fx->getParameter(94), 0.25f);
-    EXPECT_EQ(fx->getParameter(203), 0.75f);
-    // Still the current patch, replaced whole.
-    EXPECT_EQ(fx->getChunk(), stateChunk(kInName, kOutName, 3, shortDump));
 }
 
 TEST_F(TrafficTest, NotesAndPitchBendReachTheSelectedPartUnchanged)

@@ -16,6 +16,29 @@
 
 namespace host_test::x11 {
 
+namespace {
+
+// The first executable `name` in $PATH, or "" when there is none.
+std::string findOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t from = 0;
+    while (from <= folders.size()) {
+        size_t to = folders.find(':', from);
+        if (to == std::string::npos)
+            to = folders.size();
+        const std::string folder = to > from ? folders.substr(from, to - from) : ".";
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = to + 1;
+    }
+    return "";
+}
+
+}  // namespace
+
 XvfbServer::~XvfbServer()
 {
     stop();
@@ -31,9 +54,18 @@ bool XvfbServer::start(int timeoutMs, std::string* error)
     if (running())
         return true;
 
+    // Everything the child needs is made here: after fork, in a process with threads, the child
+    // may only make async-signal-safe calls until exec (no allocation, no PATH search).
+    const std::string program = findOnPath("Xvfb");
+    if (program.empty())
+        return fail("Xvfb not found on PATH (is the xvfb package installed?)");
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return fail(std::string("pipe: ") + std::strerror(errno));
+    const std::string fdText = std::to_string(fds[1]);  // Xvfb writes the display number here
+    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    const char* const argv[] = {program.c_str(), "-displayfd", fdText.c_str(), "-noreset", "-nolisten", "tcp",
+                                "-screen",       "0",          screen.c_str(), nullptr};
 
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -43,22 +75,19 @@ bool XvfbServer::start(int timeoutMs, std::string* error)
         return fail(std::string("fork: ") + std::strerror(errno));
     }
     if (child == 0) {
-        // Dies with the test process, even when that one crashes.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Dies with the test process, even when that one crashes or is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
         close(fds[0]);
-        const int writeFd = dup(fds[1]);  // without O_CLOEXEC: Xvfb writes the number here
-        const std::string fdText = std::to_string(writeFd);
-        const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+        fcntl(fds[1], F_SETFD, 0);  // the one descriptor Xvfb keeps over exec
         // Quiet: Xvfb's start-up chatter would bury the test output.
         const int devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0) {
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-               screen.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], const_cast<char* const*>(argv));
         _exit(127);
     }
     close(fds[1]);
