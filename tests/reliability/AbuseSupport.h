@@ -19,10 +19,7 @@
 #include <vector>
 
 #include "tests/host/TestHost.h"
-
-namespace support_test {
-class MemoryMidiBus;
-}
+#include "tests/support/MemoryMidiBus.h"
 
 namespace reliability_test {
 
