@@ -1,5 +1,9 @@
 // The contract between the framework and the one plug-in class of a deliverable.
 //
+// Names: everything the framework declares lives in VANTORE, but SharedMessageThread (global by
+// design), the exported entry points VSTPluginMain and main, and the VST 2 records and opcodes
+// (in vst2, vst2.h).
+//
 // Threads: the audio thread calls process, noteOn, noteOff, pitchBend and setTempo (one thread,
 // never concurrently with itself); the host's other threads call everything else, in parallel
 // with the audio thread. The framework takes no lock around a plug-in call, except that

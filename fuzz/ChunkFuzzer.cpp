@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzHost.h"
 
+namespace fuzz {
 namespace {
 
 // Equal bytes; for the deliverables that store ParameterChunk, an entry below 2^-9 (u < 2^23)
@@ -45,13 +47,13 @@ bool sameState(const std::vector<uint8_t>& saved, const std::vector<uint8_t>& ag
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int initialize()
 {
     fuzz::keepMessageThreadRunning();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int testOneInput(const uint8_t* data, size_t size)
 {
     vst2::AEffect* first = fuzz::open();
     fuzz::setChunk(first, data, size);
@@ -74,3 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::close(first);
     return 0;
 }
+
+}  // namespace fuzz

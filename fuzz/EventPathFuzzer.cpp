@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "fuzz/EventRecorderPlugin.h"
+#include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzHost.h"
 
+namespace fuzz {
 namespace {
 
 constexpr int kMaxFrames = 8192;
@@ -87,7 +89,7 @@ long processBlock(int frames)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int initialize()
 {
     effect = fuzz::open();  // one instance for the whole run, as a host's track would be
     for (int c = 0; c < 2; ++c)
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int testOneInput(const uint8_t* data, size_t size)
 {
     Reader in(data, size);
     long kept = 0;  // notes and bends waiting for a block with frames
@@ -153,3 +155,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("the events kept from blocks of no frames were not delivered", fuzz::block.delivered, kept);
     return 0;
 }
+
+}  // namespace fuzz

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/IPlugin.h"
+#include "tests/support/StubPlugin.h"
 
 namespace fuzz {
 
@@ -27,9 +27,9 @@ void checkChannelAndData(int channel, int a, int b)
         fail("channel or data byte out of range", channel, a * 1000 + b);
 }
 
-class EventRecorder : public VANTORE::IPlugin {
+class EventRecorder : public support_test::StubPlugin {
 public:
-    void setSampleRate(float) override {}
+    EventRecorder() : StubPlugin("EventFuzz", "EvFz") {}
     void process(float** inputs, float** outputs, long frames) override
     {
         if (frames < 1)
@@ -46,7 +46,6 @@ public:
         block.rendered += frames;
         ++block.stretches;
     }
-    void setTempo(float) override {}
     void noteOn(int channel, int note, int velocity) override
     {
         checkChannelAndData(channel, note, velocity);
@@ -66,23 +65,9 @@ public:
             fail("bend value out of range", static_cast<long>(value * 8192.0f), 0);
         ++block.delivered;
     }
-    std::string getProductName() override { return "EventFuzz"; }
-    std::string getVendorName() override { return "Kivo"; }
-    void getUniqueId(char id[4]) override
-    {
-        id[0] = 'E';
-        id[1] = 'v';
-        id[2] = 'F';
-        id[3] = 'z';
-    }
 };
 
-VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
-{
-    return new EventRecorder;
-}
-
-const bool registered = VANTORE::registerPluginFactory(createPlugin);
+const bool registered = support_test::registerStubFactory<EventRecorder>();
 
 }  // namespace
 }  // namespace fuzz

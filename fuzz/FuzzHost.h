@@ -17,7 +17,7 @@ namespace fuzz {
 // point answers null, since every input would then test nothing.
 vst2::AEffect* open();
 void close(vst2::AEffect* effect);
-// Keeps one instance alive for the rest of the process (call from LLVMFuzzerInitialize).
+// Keeps one instance alive for the rest of the process (call from fuzz::initialize).
 void keepMessageThreadRunning();
 
 std::vector<uint8_t> getChunk(vst2::AEffect* effect);

@@ -20,8 +20,10 @@
 #include <limits>
 #include <vector>
 
+#include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzHost.h"
 
+namespace fuzz {
 namespace {
 
 const float kHostValues[] = {
@@ -107,13 +109,13 @@ void checkReloaded(vst2::AEffect* saver, vst2::AEffect* fresh, const std::vector
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int initialize()
 {
     fuzz::keepMessageThreadRunning();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int testOneInput(const uint8_t* data, size_t size)
 {
     vst2::AEffect* saver = fuzz::open();
     const int count = saver->numParams;
@@ -143,3 +145,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::close(saver);
     return 0;
 }
+
+}  // namespace fuzz

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzEntry.h"
 #include "virus/CSorvane.h"
 #include "virus/IMidiSink.h"
 #include "virus/VirusPatch.h"
 
+namespace fuzz {
 namespace {
 
 [[noreturn]] void fail(const char* what, long a, long b)
@@ -60,7 +62,12 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int initialize()
+{
+    return 0;
+}
+
+int testOneInput(const uint8_t* data, size_t size)
 {
     CheckingSink whole;
     CSorvane wholeLink(&whole);
@@ -79,3 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("split input left another parser state", wholeLink.getParserState(), splitLink.getParserState());
     return 0;
 }
+
+}  // namespace fuzz

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzEntry.h"
 #include "virus/VirusPatch.h"
 
+namespace fuzz {
 namespace {
 
 // What loadRaw takes of a file, at most: the first 32,768 bytes. Written out rather than taken
@@ -39,7 +41,12 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int initialize()
+{
+    return 0;
+}
+
+int testOneInput(const uint8_t* data, size_t size)
 {
     static const std::string input = scratchPath(".in");
     static const std::string output = scratchPath(".out");
@@ -75,3 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("saved and loaded again differs");
     return 0;
 }
+
+}  // namespace fuzz

@@ -45,7 +45,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${stage_args[@]}
   -DKIVO_SANITIZE="$sanitize" -DKIVO_SANITIZE_JUCE="$juce" ${KIVO_CMAKE_ARGS:-} >/dev/null
 
 # ASan: everything. TSan: the test binaries of the tests labelled "concurrency" (target
-# concurrency_tests, tests/CMakeLists.txt), and only those tests.
+# concurrency_tests, which kivo_add_test in cmake/KivoTest.cmake fills), and only those tests.
 if [ "$mode" = asan ]; then
   cmake --build "$build" --parallel "$jobs"
 else

@@ -8,9 +8,10 @@
 #   4. the tests labelled concurrency under TSan      (scripts/test-sanitizers.sh tsan)
 #   5. every fuzz target for 20 s on its corpus        (scripts/fuzz.sh)
 # Every stage treats warnings in our own code as errors (scripts/stage-args.sh); before them the
-# code style (scripts/check-format.sh) and the include layers (scripts/check-layers.sh) are
-# checked. After each stage's tests no process the suite started may still run
-# (scripts/suite-processes.sh): a leftover is listed, killed and fails the stage.
+# code style (scripts/check-format.sh), the include layers (scripts/check-layers.sh) and the
+# test folders' namespaces (scripts/check-namespaces.sh) are checked. After each stage's tests no
+# process the suite started may still run (scripts/suite-processes.sh): a leftover is listed,
+# killed and fails the stage.
 #
 #   scripts/test.sh            all five stages
 #   scripts/test.sh --quick    stage 1 only; further arguments go to ctest
@@ -43,6 +44,7 @@ suite() {
 start=$(date +%s)
 bash "$root/scripts/check-format.sh"
 bash "$root/scripts/check-layers.sh"
+bash "$root/scripts/check-namespaces.sh"
 suite debug "$build" Debug "$@"
 [ "$quick" = 1 ] && exit 0
 suite release "${RELEASE_BUILD_DIR:-$root/build/release-test}" Release

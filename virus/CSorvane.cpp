@@ -40,7 +40,7 @@ void CSorvane::requestSingleDump(int part)
 
 bool CSorvane::sendPatch(int part, const VirusPatch& patch)
 {
-    const std::vector<uint8_t> copy = singleDumpForPart(patch.sysex, part);
+    const std::vector<uint8_t> copy = virus::singleDumpForPart(patch.sysex, part);
     if (copy.empty())
         return false;
     sendMessage(copy);
@@ -125,16 +125,16 @@ void CSorvane::handleSysex(const std::vector<uint8_t>& message)
 {
     const uint8_t* bytes = message.data();
     const size_t length = message.size();
-    if (!isVirusSysex(bytes, length))
+    if (!virus::isVirusSysex(bytes, length))
         return;
 
-    if (isSingleDump(bytes, length)) {
+    if (virus::isSingleDump(bytes, length)) {
         VirusPatch patch;
         patch.setSysex(bytes, static_cast<unsigned>(length));
         sink->patchReceived(bytes[virus::kDumpPartPosition], patch);
         return;
     }
     virus::VirusParameterChange change;
-    if (parseParameterChange(bytes, length, change))
+    if (virus::parseParameterChange(bytes, length, change))
         sink->parameterReceived(change.part, change.number, change.value);
 }

@@ -2,6 +2,11 @@
 // each one whole to IMidiSink::send, and parses the bytes that come back, reporting patches and
 // parameter changes through the same sink. Knows nothing of ports, threads or locks.
 //
+// Global by design in virus/ and virus/tools/: the classes CSorvane, IMidiSink, IMidiSource and
+// VirusPatch; the message builders, VirusSysexHeader, sysexNumber and dumpPosition (VirusMessages.h),
+// saveMidiBank, listMidiInputPorts, listMidiOutputPorts, traceLog and selectComboItemByText.
+// Everything else these folders declare lives in namespace virus.
+//
 // Threads: parseMidi (and with it the sink's report operations) runs on the one thread that
 // delivers received MIDI and must never be entered by two threads at once; the sending operations
 // run on their callers' threads and read only the sink pointer. Exceptions thrown by the sink

@@ -45,30 +45,32 @@ std::vector<uint8_t> controlChangeMessage(int part, int offset, int value)
             static_cast<uint8_t>(value & 0x7F)};
 }
 
+namespace virus {
+
 std::vector<uint8_t> singleDumpForPart(const std::vector<uint8_t>& storedDump, int part)
 {
-    if (storedDump.size() <= virus::kDumpPartPosition)
+    if (storedDump.size() <= kDumpPartPosition)
         return {};
     std::vector<uint8_t> copy = storedDump;
-    copy[virus::kDumpPartPosition] = static_cast<uint8_t>(part & 0xFF);
+    copy[kDumpPartPosition] = static_cast<uint8_t>(part & 0xFF);
     return copy;
 }
 
 bool isVirusSysex(const uint8_t* message, size_t length)
 {
-    return length >= virus::kVirusSysexHeaderSize + 1 &&
+    return length >= kVirusSysexHeaderSize + 1 &&
            std::equal(std::begin(VirusSysexHeader), std::end(VirusSysexHeader), message);
 }
 
-bool parseParameterChange(const uint8_t* message, size_t length, virus::VirusParameterChange& change)
+bool parseParameterChange(const uint8_t* message, size_t length, VirusParameterChange& change)
 {
     if (!isVirusSysex(message, length) || length < 10)
         return false;
     int pageBase;
     switch (message[6]) {
-    case virus::kParameterChangePageA: pageBase = 0; break;
-    case virus::kParameterChangePageB: pageBase = 128; break;
-    case virus::kParameterChangePageC: pageBase = 256; break;
+    case kParameterChangePageA: pageBase = 0; break;
+    case kParameterChangePageB: pageBase = 128; break;
+    case kParameterChangePageC: pageBase = 256; break;
     default: return false;
     }
     change.part = message[7];
@@ -79,6 +81,7 @@ bool parseParameterChange(const uint8_t* message, size_t length, virus::VirusPar
 
 bool isSingleDump(const uint8_t* message, size_t length)
 {
-    return isVirusSysex(message, length) && message[6] == virus::kSingleDumpCommand &&
-           length > virus::kDumpPartPosition;
+    return isVirusSysex(message, length) && message[6] == kSingleDumpCommand && length > kDumpPartPosition;
 }
+
+}  // namespace virus

@@ -56,14 +56,15 @@ std::vector<uint8_t> singleDumpRequest(int part);
 std::vector<uint8_t> parameterChangeMessage(char page, int part, int offset, int value);
 // B0|(part & 0F), offset & 7F, value & 7F: a page-A parameter as a control change.
 std::vector<uint8_t> controlChangeMessage(int part, int offset, int value);
+
+namespace virus {
+
 // A copy of a stored dump with byte 8 set to the low 8 bits of `part`, everything else as stored.
 // Empty when the stored message holds fewer than 9 bytes (it is then not sent at all).
 std::vector<uint8_t> singleDumpForPart(const std::vector<uint8_t>& storedDump, int part);
 
 // True when the message holds at least 7 bytes and opens with VirusSysexHeader.
 bool isVirusSysex(const uint8_t* message, size_t length);
-
-namespace virus {
 
 // A received ParameterChangeMessage: part = byte 7, number = byte 8 (+128 page B, +256 page C),
 // value = byte 9, each as an unsigned byte, unchecked.
@@ -73,9 +74,9 @@ struct VirusParameterChange {
     int value = 0;
 };
 
-}  // namespace virus
-
 // True, filling `change`, for a Virus message with command 70, 71 or 6E of at least 10 bytes.
-bool parseParameterChange(const uint8_t* message, size_t length, virus::VirusParameterChange& change);
+bool parseParameterChange(const uint8_t* message, size_t length, VirusParameterChange& change);
 // True for a Virus message with command 10 of at least 9 bytes (byte 8 names the part).
 bool isSingleDump(const uint8_t* message, size_t length);
+
+}  // namespace virus

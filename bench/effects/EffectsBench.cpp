@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/effects/AllocationCounter.h"
 #include "framework/vst2.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/AllocationCounter.h"
 
+namespace effects_bench {
 namespace {
 
 constexpr float kSampleRate = 44100.0f;
@@ -62,7 +63,7 @@ struct Buffers {
 
 struct Result {
     double bestNs = 1e300;
-    effects_bench::Counts counts;
+    support_test::AllocationCounts counts;
 };
 
 // One subject: something that renders the whole buffer once in 512-frame blocks.
@@ -83,7 +84,7 @@ double runOnce(Subject& s, Buffers& b)
     std::vector<float*> ins(static_cast<size_t>(s.channels)), outs(static_cast<size_t>(s.channels));
     if (s.beforeRun)
         s.beforeRun();
-    effects_bench::startCounting();
+    support_test::startCounting();
     const auto t0 = std::chrono::steady_clock::now();
     for (int pos = 0; pos < kFrames; pos += kBlock) {
         const int n = std::min(kBlock, kFrames - pos);
@@ -95,7 +96,7 @@ double runOnce(Subject& s, Buffers& b)
         s.block(ins, outs, n);
     }
     const auto t1 = std::chrono::steady_clock::now();
-    const effects_bench::Counts counts = effects_bench::stopCounting();
+    const support_test::AllocationCounts counts = support_test::stopCounting();
     s.result.counts.allocations = std::max(s.result.counts.allocations, counts.allocations);
     s.result.counts.locks = std::max(s.result.counts.locks, counts.locks);
     return std::chrono::duration<double, std::nano>(t1 - t0).count();
@@ -103,13 +104,13 @@ double runOnce(Subject& s, Buffers& b)
 
 // A loaded plug-in instance driven with the bench's own callback.
 struct LoadedPlugin {
-    std::unique_ptr<testhost::PluginLibrary> library;
+    std::unique_ptr<host_test::PluginLibrary> library;
     vst2::AEffect* fx = nullptr;
 
     bool load(const std::string& path)
     {
         std::string error;
-        library = testhost::PluginLibrary::open(path, &error);
+        library = host_test::PluginLibrary::open(path, &error);
         if (!library) {
             std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), error.c_str());
             return false;
@@ -149,21 +150,19 @@ Subject pluginSubject(const std::string& label, LoadedPlugin& p, int note)
     if (note >= 0) {
         // A note-on at the first frame of the run, queued before the (timed) first block.
         auto list =
-            std::make_shared<testhost::EventList>(std::vector<vst2::VstMidiEvent>{testhost::noteOn(0, 0, note, 100)});
+            std::make_shared<host_test::EventList>(std::vector<vst2::VstMidiEvent>{host_test::noteOn(0, 0, note, 100)});
         s.beforeRun = [fx, list] { fx->dispatcher(fx, vst2::effProcessEvents, 0, 0, list->get(), 0.0f); };
     }
     return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     timeInfo.tempo = 120.0;
     timeInfo.sampleRate = kSampleRate;
     timeInfo.flags = static_cast<int32_t>(vst2::kVstTempoValid);
-    effects_bench::startCounting();  // resolves the real mutex functions before any plug-in runs
-    effects_bench::stopCounting();
+    support_test::startCounting();  // resolves the real mutex functions before any plug-in runs
+    support_test::stopCounting();
 
     std::string peerPath = KIVO_PEER_BITCRUSHER;
     for (int i = 1; i < argc; ++i) {
@@ -176,17 +175,17 @@ int main(int argc, char** argv)
     LoadedPlugin crusher, crusherSlow, trigger, triggerHeld, gate, gateHeld, peer;
     // Instantiating allocates inside the .so (plug-in object, wrapper, record): counting it shows
     // that the interposed allocator and lock really see the plug-ins' calls.
-    effects_bench::startCounting();
-    const bool crusherLoaded = crusher.load(testhost::deliverablePath("KivoCrusher"));
-    const effects_bench::Counts creation = effects_bench::stopCounting();
+    support_test::startCounting();
+    const bool crusherLoaded = crusher.load(host_test::deliverablePath("KivoCrusher"));
+    const support_test::AllocationCounts creation = support_test::stopCounting();
     if (crusherLoaded && (creation.allocations == 0 || creation.locks == 0)) {
         std::fprintf(stderr, "counter sees no allocation or lock while instantiating: not interposed\n");
         return 3;
     }
-    if (!crusherLoaded || !crusherSlow.load(testhost::deliverablePath("KivoCrusher")) ||
-        !trigger.load(testhost::deliverablePath("KivoTrigger")) ||
-        !triggerHeld.load(testhost::deliverablePath("KivoTrigger")) ||
-        !gate.load(testhost::deliverablePath("KivoGate")) || !gateHeld.load(testhost::deliverablePath("KivoGate")))
+    if (!crusherLoaded || !crusherSlow.load(host_test::deliverablePath("KivoCrusher")) ||
+        !trigger.load(host_test::deliverablePath("KivoTrigger")) ||
+        !triggerHeld.load(host_test::deliverablePath("KivoTrigger")) ||
+        !gate.load(host_test::deliverablePath("KivoGate")) || !gateHeld.load(host_test::deliverablePath("KivoGate")))
         return 1;
     const bool havePeer = !peerPath.empty() && peer.load(peerPath);
 
@@ -256,4 +255,12 @@ int main(int argc, char** argv)
     std::printf("crusher below 0.8x peer: %s; our effects allocation- and lock-free: %s\n",
                 havePeer ? (crusherNs < 0.8 * peerNs ? "yes" : "NO") : "n/a", clean ? "yes" : "NO");
     return clean ? 0 : 2;
+}
+
+}  // namespace
+}  // namespace effects_bench
+
+int main(int argc, char** argv)
+{
+    return effects_bench::run(argc, argv);
 }

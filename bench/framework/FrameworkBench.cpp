@@ -19,11 +19,12 @@
 
 #include "tests/host/TestHost.h"
 
+namespace framework_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testhost::PluginInstance;
-using testhost::PluginLibrary;
+using host_test::PluginInstance;
+using host_test::PluginLibrary;
 
 double median(std::vector<double> v)
 {
@@ -41,7 +42,7 @@ double microsecondsSince(Clock::time_point start)
 
 std::set<int> threadSet()
 {
-    const auto ids = testhost::processThreadIds();
+    const auto ids = host_test::processThreadIds();
     return std::set<int>(ids.begin(), ids.end());
 }
 
@@ -65,7 +66,7 @@ long long cpuOf(const std::vector<int>& threads)
 {
     long long sum = 0;
     for (int tid : threads) {
-        const long long ns = testhost::threadCpuNanoseconds(tid);
+        const long long ns = host_test::threadCpuNanoseconds(tid);
         if (ns > 0)
             sum += ns;
     }
@@ -178,11 +179,11 @@ void benchEvents(const std::string& path)
     double perBlock[3] = {};
     for (int c = 0; c < 3; ++c) {
         const int n = counts[c];
-        testhost::EventList list;
+        host_test::EventList list;
         for (int i = 0; i < n; ++i) {
             const int delta = i * kFrames / std::max(n, 1);
-            list.add(i % 2 ? testhost::noteOff(delta, 0, 60 + i % 12, 0)
-                           : testhost::noteOn(delta, 0, 60 + i % 12, 100));
+            list.add(i % 2 ? host_test::noteOff(delta, 0, 60 + i % 12, 0)
+                           : host_test::noteOn(delta, 0, 60 + i % 12, 100));
         }
         vst2::VstEvents* events = list.get();
         const auto block = [&] {
@@ -214,24 +215,30 @@ void benchEvents(const std::string& path)
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     double idleSeconds = 10.0;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--idle-seconds") == 0)
             idleSeconds = std::atof(argv[i + 1]);
 
-    const std::string nullPlugin = testhost::testPluginPath("KivoBenchNull");
+    const std::string nullPlugin = host_test::testPluginPath("KivoBenchNull");
     std::printf("## Framework benchmark\n");
     benchEvents(nullPlugin);
     benchLifecycle(nullPlugin, 25);
 
     std::vector<std::string> idleModules = {nullPlugin};
     for (const auto& path :
-         testhost::modulesIn(testhost::deliverablePath("x").substr(0, testhost::deliverablePath("x").rfind('/'))))
+         host_test::modulesIn(host_test::deliverablePath("x").substr(0, host_test::deliverablePath("x").rfind('/'))))
         idleModules.push_back(path);
     benchIdle(idleSeconds, idleModules);
     return 0;
+}
+
+}  // namespace
+}  // namespace framework_bench
+
+int main(int argc, char** argv)
+{
+    return framework_bench::run(argc, argv);
 }

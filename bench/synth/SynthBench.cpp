@@ -29,6 +29,7 @@
 #include "tests/host/TestHost.h"
 #include "tests/synth/SynthPatches.h"
 
+namespace synth_bench {
 namespace {
 
 constexpr float kSampleRate = 44100.0f;
@@ -45,7 +46,7 @@ double processCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-int parameterIndex(testhost::PluginInstance& fx, const std::string& name)
+int parameterIndex(host_test::PluginInstance& fx, const std::string& name)
 {
     for (int i = 0; i < fx.numParams(); ++i)
         if (fx.text(8, i).text() == name)
@@ -53,7 +54,7 @@ int parameterIndex(testhost::PluginInstance& fx, const std::string& name)
     return -1;
 }
 
-using Patch = synthtest::NamedPatch;
+using Patch = synth_test::NamedPatch;
 
 const Patch kAmsynthHeavy = {
     {"osc1_waveform", 0.25f},  {"osc_mix", 0.5f},           {"filter_resonance", 0.5f}, {"filter_env_amount", 0.8f},
@@ -64,7 +65,7 @@ const Patch kAmsynthHeavy = {
 
 struct Subject {
     std::string label;
-    testhost::PluginLibrary* library;
+    host_test::PluginLibrary* library;
     const Patch* patch;            // null: the plug-in's default patch
     std::vector<double> cpu = {};  // one entry per round
     double rms = 0.0;
@@ -91,7 +92,7 @@ double renderOnce(Subject& s)
     }
     std::vector<vst2::VstMidiEvent> chord;
     for (int n = 0; n < kVoices; ++n)
-        chord.push_back(testhost::noteOn(0, 0, 41 + 2 * n, 100));
+        chord.push_back(host_test::noteOn(0, 0, 41 + 2 * n, 100));
     fx->ensureBuffers(kBlock);
     fx->clearRecords();
 
@@ -155,20 +156,18 @@ std::string loadAverage()
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const std::string peerPath = argc > 1 ? argv[1] : KIVO_PEER_AMSYNTH;
     std::string error;
-    auto felmar = testhost::PluginLibrary::open(testhost::deliverablePath("KivoFelmar"), &error);
+    auto felmar = host_test::PluginLibrary::open(host_test::deliverablePath("KivoFelmar"), &error);
     if (!felmar) {
         std::fprintf(stderr, "KivoFelmar.so does not load: %s\n", error.c_str());
         return 1;
     }
-    std::unique_ptr<testhost::PluginLibrary> amsynth;
+    std::unique_ptr<host_test::PluginLibrary> amsynth;
     if (!peerPath.empty())
-        amsynth = testhost::PluginLibrary::open(peerPath, &error);
+        amsynth = host_test::PluginLibrary::open(peerPath, &error);
     if (!amsynth)
         std::fprintf(stderr, "amsynth not loaded (%s); install Debian's amsynth for the comparison\n",
                      peerPath.empty() ? "not found at configure time" : error.c_str());
@@ -176,7 +175,7 @@ int main(int argc, char** argv)
     const std::string loadBefore = loadAverage();
     std::vector<Subject> subjects;
     subjects.push_back({"KivoFelmar default", felmar.get(), nullptr});
-    subjects.push_back({"KivoFelmar heavy", felmar.get(), &synthtest::kHeavyPatch});
+    subjects.push_back({"KivoFelmar heavy", felmar.get(), &synth_test::kHeavyPatch});
     if (amsynth) {
         subjects.push_back({"amsynth default", amsynth.get(), nullptr});
         subjects.push_back({"amsynth heavy", amsynth.get(), &kAmsynthHeavy});
@@ -223,4 +222,12 @@ int main(int argc, char** argv)
                     ratio.c_str(), s.rms, s.tailRms);
     }
     return 0;
+}
+
+}  // namespace
+}  // namespace synth_bench
+
+int main(int argc, char** argv)
+{
+    return synth_bench::run(argc, argv);
 }

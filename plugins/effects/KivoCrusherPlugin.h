@@ -1,5 +1,10 @@
 // KivoCrusher: a bit and sample-rate crusher with five parameters and no editor. The state is the
 // framework's generic parameter chunk (five values, 20 bytes).
+//
+// Global by design in plugins/effects/ and dsp/: the plug-in classes KivoCrusherPlugin,
+// KivoTriggerEffect and KivoGateEffect, TriggerLoop, GateState and CrusherParameter, and the
+// crusher's formatParameterValue, formatClipLevel and poleForCutoff. Everything else lives in
+// namespace effects.
 #pragma once
 
 #include <string>

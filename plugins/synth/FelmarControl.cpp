@@ -32,7 +32,7 @@ float clockedLfoRate(float tempo, const NoteDivision& division)
 
 float lfoRate(float tempo, float lfoClock, float lfoRateSetting)
 {
-    const NoteDivision& d = kNoteDivisions[clockDivisionIndex(lfoClock)];
+    const NoteDivision& d = noteDivisions[clockDivisionIndex(lfoClock)];
     const float r = d.numerator > 0 ? clockedLfoRate(tempo, d) : lfoRateSetting;
     return r > 0.0f ? r : 0.0f;
 }

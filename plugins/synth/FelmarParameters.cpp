@@ -64,7 +64,7 @@ const ParameterDescriptor kParameters[kNumParameters] = {
 
 }  // namespace felmar
 
-const NoteDivision kNoteDivisions[felmar::kNumNoteDivisions] = {
+const NoteDivision noteDivisions[felmar::kNumNoteDivisions] = {
     {0, 0},  {1, 64}, {1, 32}, {1, 24}, {3, 64}, {1, 16}, {1, 12}, {3, 32}, {1, 8},
     {1, 6},  {3, 16}, {1, 4},  {1, 3},  {3, 8},  {1, 2},  {2, 3},  {3, 4},
 };
@@ -134,6 +134,6 @@ std::string formatDivision(const NoteDivision& division)
 
 std::string formatClock(float value)
 {
-    const NoteDivision& d = kNoteDivisions[clockDivisionIndex(value)];
+    const NoteDivision& d = noteDivisions[clockDivisionIndex(value)];
     return d.numerator == 0 ? "off" : formatDivision(d);
 }

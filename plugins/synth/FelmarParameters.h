@@ -28,7 +28,7 @@ struct NoteDivision {
     int numerator;
     int denominator;
 };
-extern const NoteDivision kNoteDivisions[felmar::kNumNoteDivisions];
+extern const NoteDivision noteDivisions[felmar::kNumNoteDivisions];
 
 // Display functions.
 std::string formatNumber(float value);    // like printf %.4g

@@ -273,7 +273,7 @@ void FelmarPlugin::updateControls()
     lfo0.rate = felmar::lfoRate(tempo, S::read(s.lfo1Clock), S::read(s.lfo1Rate));
 
     const float feedback = S::read(s.delayFeedback);
-    const NoteDivision& d = kNoteDivisions[clockDivisionIndex(S::read(s.delayClock))];
+    const NoteDivision& d = noteDivisions[clockDivisionIndex(S::read(s.delayClock))];
     if (d.numerator > 0) {
         delay.setLength(felmar::clockedDelayLength(sampleRate, tempo, d));
         delay.setFeedback(feedback);

@@ -1,5 +1,10 @@
 // KivoFelmar's plug-in class: a 16-voice subtractive synthesizer with 49 host parameters.
 //
+// Global by design in this folder, dsp/ and gui/: the classes FelmarPlugin, SynthSettings,
+// ParameterDescriptor, NoteDivision, Voice, Osc, IWaveForm, WaveForm, SineWaveForm, Envelope,
+// Filter, Lowpass, Lfo, Delay, EditorWindow and VantoreParamKnob; noteDivisions, the display
+// functions, clockDivisionIndex and knobFilmstrip. Everything else lives in namespace felmar.
+//
 // Threads:
 // - audio thread: process, noteOn, noteOff, pitchBend and setTempo (the framework never runs
 //   them at the same time); they own the voices, the note stack, the LFO and the delay line.

@@ -4,6 +4,9 @@
 // ignores the host's notes. Talks to the synthesizer over an input and an output port of its own
 // (virus/MidiPort.h: RtMidi on ALSA in the deliverable) through its CSorvane, whose sink it is.
 //
+// Global by design in this folder and gui/: the classes KivoVirus and VirusEditor, and the
+// chunk's appendChunkString and readChunkString. Everything else lives in namespace librarian.
+//
 // Threads that enter the object:
 //   host threads      construction, the chunk operations, editor open/close (under JUCE's
 //                     message-manager lock: registerEditor/unregisterEditor), destruction;

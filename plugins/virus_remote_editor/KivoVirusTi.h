@@ -2,6 +2,11 @@
 // host, the editor's knobs and the synthesizer, which the plug-in reaches over MIDI ports of its
 // own. It renders no audio.
 //
+// Global by design in this folder and gui/: the classes KivoVirusTi, VirusParameter,
+// KivoVirusTiEditor and KnobParamMapper; virusParameters, virusParameterMap and
+// buildVirusParameterMap; the chunk's namespaces RemoteEditorChunk and bytestream, and
+// throwEndOfStream. Everything else lives in namespace remote_editor.
+//
 // Threads that enter an instance:
 // - the host's threads: parameter access, the state chunk;
 // - the host's audio thread: noteOn, noteOff, pitchBend (and the empty process and setTempo);

@@ -5,14 +5,14 @@
 
 #include "tests/editor/EditorTestFixture.h"
 
-namespace editortest {
+namespace editor_test {
 namespace {
 
-using testhost::x11::EditorSession;
-using testhost::x11::HostWindow;
-using testhost::x11::Rect;
-using testhost::x11::Rgb;
-namespace x11 = testhost::x11;
+using host_test::x11::EditorSession;
+using host_test::x11::HostWindow;
+using host_test::x11::Rect;
+using host_test::x11::Rgb;
+namespace x11 = host_test::x11;
 
 constexpr Rect kEditorAtOrigin{0, 0, kEditorWidth, kEditorHeight};
 // A point of the panel well away from the knob.
@@ -274,4 +274,4 @@ TEST_F(EditorTest, TwoInstancesRepaintTheirOwnWindowsOnly)
 }
 
 }  // namespace
-}  // namespace editortest
+}  // namespace editor_test

@@ -12,18 +12,18 @@
 #include "tests/editor/EditorTestProbe.h"
 #include "tests/host/x11/ModuleEditorFixture.h"
 
-namespace editortest {
+namespace editor_test {
 
-inline testhost::x11::Rgb toRgb(Colour c)
+inline host_test::x11::Rgb toRgb(Colour c)
 {
     return {c.r, c.g, c.b};
 }
 
-class EditorTest : public testhost::x11::ModuleEditorTest {
+class EditorTest : public host_test::x11::ModuleEditorTest {
 protected:
     void SetUp() override
     {
-        loadModule(testhost::testPluginPath("KivoEditorTest"), false);
+        loadModule(host_test::testPluginPath("KivoEditorTest"), false);
         if (HasFatalFailure())
             return;
         resolve(logProc, "kivoEditorTestLog");
@@ -38,7 +38,7 @@ protected:
             return;
         clearLogProc();
         setHasEditorProc(1);
-        testhost::x11::HostDisplay::resetErrors();
+        host_test::x11::HostDisplay::resetErrors();
     }
 
     void TearDown() override
@@ -49,7 +49,7 @@ protected:
         }
     }
 
-    std::unique_ptr<testhost::PluginInstance> instantiate()
+    std::unique_ptr<host_test::PluginInstance> instantiate()
     {
         auto instance = library->instantiate();
         EXPECT_NE(instance, nullptr);
@@ -93,4 +93,4 @@ private:
     }
 };
 
-}  // namespace editortest
+}  // namespace editor_test

@@ -8,15 +8,14 @@
 #include <string>
 
 #include "framework/IHost.h"
-#include "framework/IPlugin.h"
 #include "framework/KnobComponent.h"
 #include "framework/PluginWrapper.h"
 #include "framework/juce/JuceHeader.h"
 #include "tests/editor/EditorTestProbe.h"
+#include "tests/support/StubPlugin.h"
 
+namespace editor_test {
 namespace {
-
-using namespace editortest;
 
 // --- the event log ---------------------------------------------------------------------------
 
@@ -116,31 +115,19 @@ private:
 
 // --- the plug-in -----------------------------------------------------------------------------
 
-class EditorTestPlugin : public VANTORE::IPlugin {
+class EditorTestPlugin : public support_test::StubPlugin {
 public:
-    EditorTestPlugin() : id(nextInstanceId++), withEditor(instancesHaveEditor.load())
+    EditorTestPlugin()
+        : StubPlugin("KivoEditorTest", "Kedt"), id(nextInstanceId++), withEditor(instancesHaveEditor.load())
     {
         logEvent("plugin-created", id);
     }
     ~EditorTestPlugin() override { logEvent("plugin-deleted", id); }
 
-    void setSampleRate(float) override {}
     void process(float**, float** outputs, long frames) override
     {
         std::fill(outputs[0], outputs[0] + frames, 0.0f);
         std::fill(outputs[1], outputs[1] + frames, 0.0f);
-    }
-    void setTempo(float) override {}
-    void noteOn(int, int, int) override {}
-    void noteOff(int, int, int) override {}
-    std::string getProductName() override { return "KivoEditorTest"; }
-    std::string getVendorName() override { return "Kivo"; }
-    void getUniqueId(char uid[4]) override
-    {
-        uid[0] = 'K';
-        uid[1] = 'e';
-        uid[2] = 'd';
-        uid[3] = 't';
     }
     bool hasEditor() override { return withEditor; }
     void getEditorSize(int* width, int* height) override
@@ -182,12 +169,7 @@ TestEditor::~TestEditor()
     logEvent("editor-deleted", id);
 }
 
-VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
-{
-    return new EditorTestPlugin();
-}
-
-const bool registered = VANTORE::registerPluginFactory(createPlugin);
+const bool registered = support_test::registerStubFactory<EditorTestPlugin>();
 
 EditorTestPlugin* pluginOf(vst2::AEffect* effect)
 {
@@ -199,6 +181,7 @@ EditorTestPlugin* pluginOf(vst2::AEffect* effect)
 
 // --- the probe (EditorTestProbe.h) --------------------------------------------------------------
 
+// C linkage: exported under these names whatever namespace holds them.
 #define KIVO_PROBE extern "C" __attribute__((visibility("default")))
 
 KIVO_PROBE int kivoEditorTestLog(char* buffer, int size)
@@ -223,13 +206,13 @@ KIVO_PROBE void kivoEditorTestSetHasEditor(int hasEditor)
     instancesHaveEditor = hasEditor != 0;
 }
 
-KIVO_PROBE int kivoEditorTestState(vst2::AEffect* effect, editortest::KivoEditorTestState* state)
+KIVO_PROBE int kivoEditorTestState(vst2::AEffect* effect, editor_test::KivoEditorTestState* state)
 {
     EditorTestPlugin* plugin = pluginOf(effect);
     if (plugin == nullptr || state == nullptr)
         return 0;
     const juce::MessageManagerLock lock;
-    *state = editortest::KivoEditorTestState{};
+    *state = editor_test::KivoEditorTestState{};
     state->instanceId = plugin->id;
     if (TestEditor* editor = plugin->editor) {
         state->editorOpen = 1;
@@ -291,3 +274,5 @@ KIVO_PROBE int kivoEditorTestStaleCallbacks()
 {
     return staleCallbacks.load();
 }
+
+}  // namespace editor_test

@@ -10,7 +10,7 @@
 
 #include "framework/vst2.h"
 
-namespace editortest {
+namespace editor_test {
 
 extern "C" {
 
@@ -68,4 +68,4 @@ constexpr Colour instanceColour(int instanceId)
     return kInstanceColours[(instanceId - 1) % 4];
 }
 
-}  // namespace editortest
+}  // namespace editor_test

@@ -5,13 +5,13 @@
 
 #include "tests/editor/EditorTestFixture.h"
 
-namespace editortest {
+namespace editor_test {
 namespace {
 
-using testhost::x11::EditorSession;
-using testhost::x11::HostWindow;
-using testhost::x11::Rgb;
-namespace x11 = testhost::x11;
+using host_test::x11::EditorSession;
+using host_test::x11::HostWindow;
+using host_test::x11::Rgb;
+namespace x11 = host_test::x11;
 
 constexpr Rgb kKnobGrey{128, 128, 128};
 constexpr Rgb kLineWhite{255, 255, 255};
@@ -86,7 +86,7 @@ protected:
         return last;
     }
 
-    std::unique_ptr<testhost::PluginInstance> instance;
+    std::unique_ptr<host_test::PluginInstance> instance;
     std::unique_ptr<EditorSession> editor;
 };
 
@@ -194,4 +194,4 @@ TEST_F(KnobTest, SetValueLimitsToTheRangeIgnoresNaNAndNeverCallsTheListener)
 }
 
 }  // namespace
-}  // namespace editortest
+}  // namespace editor_test

@@ -117,13 +117,13 @@ TEST(NoteEffectBadInput, HostileSamplesTempoAndRatesAreSurvived)
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(testing::Message() << name << " tempo " << tempos[i] << " rate " << rates[i]);
             EffectHost host(name, 44100.0f, 120.0);
-            host.render(hostileSignal(600), {{3, testhost::noteOn(0, 0, 100, 1)}});
+            host.render(hostileSignal(600), {{3, host_test::noteOn(0, 0, 100, 1)}});
             host.fx().dispatch(vst2::effPrivateSetTempo, 0, 0, nullptr, tempos[i]);
-            host.render(hostileSignal(3000), {{7, testhost::noteOn(0, 0, 60, 1)}});
+            host.render(hostileSignal(3000), {{7, host_test::noteOn(0, 0, 60, 1)}});
             host.fx().dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rates[i]);
-            host.render(hostileSignal(3000), {{9, testhost::noteOn(0, 0, 127, 1)}});
+            host.render(hostileSignal(3000), {{9, host_test::noteOn(0, 0, 127, 1)}});
             const Signal clean = noiseSignal(2048, 6);
-            const Signal out = host.render(clean, {{0, testhost::noteOff(0, 0, 127, 0)}});
+            const Signal out = host.render(clean, {{0, host_test::noteOff(0, 0, 127, 0)}});
             EXPECT_EQ(out[0], clean[0]);
             EXPECT_EQ(out[1], clean[1]);
         }

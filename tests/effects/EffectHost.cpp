@@ -9,7 +9,7 @@ namespace effects_test {
 EffectHost::EffectHost(const std::string& name, float sampleRate, double tempo)
 {
     std::string error;
-    library = testhost::PluginLibrary::open(testhost::deliverablePath(name), &error);
+    library = host_test::PluginLibrary::open(host_test::deliverablePath(name), &error);
     if (!library)
         throw std::runtime_error("cannot load " + name + ": " + error);
     instance = library->instantiate();

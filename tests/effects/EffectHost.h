@@ -25,7 +25,7 @@ public:
     // Loads <KIVO_PLUGIN_DIR>/<name>.so and starts one instance; the host reports `tempo`.
     explicit EffectHost(const std::string& name, float sampleRate = 44100.0f, double tempo = 120.0);
 
-    testhost::PluginInstance& fx() { return *instance; }
+    host_test::PluginInstance& fx() { return *instance; }
 
     // Renders `input` in blocks of `block` frames; each event goes into the block that holds its
     // frame. beforeBlock (if given) runs before each block with the block's first frame.
@@ -33,8 +33,8 @@ public:
                   const std::function<void(long)>& beforeBlock = nullptr);
 
 private:
-    std::unique_ptr<testhost::PluginLibrary> library;
-    std::unique_ptr<testhost::PluginInstance> instance;
+    std::unique_ptr<host_test::PluginLibrary> library;
+    std::unique_ptr<host_test::PluginInstance> instance;
 };
 
 // Signals for both channels.

@@ -26,7 +26,7 @@ TEST(GateSound, FirstCyclesAt145Bpm)
 {
     const long n0 = 300;
     EffectHost host("KivoGate", 44100.0f, 145.0);
-    const Signal out = host.render(constantSignal(n0 + 14000, 1.0f, 0.5f), {{n0, testhost::noteOn(0, 0, 60, 100)}});
+    const Signal out = host.render(constantSignal(n0 + 14000, 1.0f, 0.5f), {{n0, host_test::noteOn(0, 0, 60, 100)}});
     const auto& left = out[0];
     auto at = [&](long k) { return left[static_cast<size_t>(n0 + k)]; };
     for (long i = 0; i < n0; ++i)
@@ -51,7 +51,7 @@ TEST(GateSound, RhythmUnchangedAfterLongHold)
     // 12 s at 145 bpm: count x ramp leaves 32 bits after about 10.5 s.
     const long total = 12 * 44100;
     EffectHost host("KivoGate", 44100.0f, 145.0);
-    const Signal out = host.render(constantSignal(total, 1.0f, 1.0f), {{0, testhost::noteOn(0, 0, 60, 100)}});
+    const Signal out = host.render(constantSignal(total, 1.0f, 1.0f), {{0, host_test::noteOn(0, 0, 60, 100)}});
     for (long n = 0; n < total; ++n)
         ASSERT_EQ(out[0][static_cast<size_t>(n)], referenceGain(n, 4640, 63504000)) << n;
 }
@@ -61,8 +61,8 @@ TEST(GateSound, Notes84And100GiveTheSameCycle)
     const Signal in = noiseSignal(3 * 44100);
     EffectHost a("KivoGate", 44100.0f, 145.0);
     EffectHost b("KivoGate", 44100.0f, 145.0);
-    const Signal outA = a.render(in, {{5, testhost::noteOn(0, 0, 84, 100)}});
-    const Signal outB = b.render(in, {{5, testhost::noteOn(0, 0, 100, 100)}});
+    const Signal outA = a.render(in, {{5, host_test::noteOn(0, 0, 84, 100)}});
+    const Signal outB = b.render(in, {{5, host_test::noteOn(0, 0, 100, 100)}});
     EXPECT_EQ(outA[0], outB[0]);
     EXPECT_NE(outA[0], in[0]);
 }
@@ -72,7 +72,8 @@ TEST(GateSound, NoteOffOfAnyNoteOpensAtOnce)
     const long off = 20000;
     const Signal in = noiseSignal(30000);
     EffectHost host("KivoGate", 44100.0f, 145.0);
-    const Signal out = host.render(in, {{0, testhost::noteOn(0, 0, 60, 100)}, {off, testhost::noteOff(0, 9, 72, 64)}});
+    const Signal out =
+        host.render(in, {{0, host_test::noteOn(0, 0, 60, 100)}, {off, host_test::noteOff(0, 9, 72, 64)}});
     EXPECT_NE(out[0], in[0]);
     for (int c = 0; c < 2; ++c)
         for (long i = off; i < 30000; ++i)
@@ -89,7 +90,7 @@ TEST(GateSound, MeaninglessCyclesPassThrough)
         host.render(constantSignal(512, 0.0f, 0.0f));  // the host's tempo has reached the gate
         host.fx().dispatch(vst2::effPrivateSetTempo, 0, 0, nullptr, c.tempo);
         host.fx().dispatch(vst2::effSetSampleRate, 0, 0, nullptr, c.rate);
-        const Signal out = host.render(in, {{10, testhost::noteOn(0, 0, c.note, 100)}});
+        const Signal out = host.render(in, {{10, host_test::noteOn(0, 0, c.note, 100)}});
         EXPECT_EQ(out[0], in[0]);
         EXPECT_EQ(out[1], in[1]);
     }
@@ -100,7 +101,7 @@ TEST(GateSound, TempoChangeTakesEffectAtNextNote)
     const Signal in = constantSignal(40000, 1.0f, 1.0f);
     EffectHost host("KivoGate", 44100.0f, 145.0);
     const long n1 = 20000;
-    const Signal out = host.render(in, {{0, testhost::noteOn(0, 0, 60, 100)}, {n1, testhost::noteOn(0, 0, 60, 100)}},
+    const Signal out = host.render(in, {{0, host_test::noteOn(0, 0, 60, 100)}, {n1, host_test::noteOn(0, 0, 60, 100)}},
                                    512, [&](long blockStart) {
                                        if (blockStart >= 5000)
                                            host.fx().setTempo(120.0);

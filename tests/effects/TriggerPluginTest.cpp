@@ -53,7 +53,7 @@ TEST(TriggerSound, LoopStartsOnTheNoteSampleAndRepeats)
         const long total = n0 + 3 * c.length + 100;
         EffectHost host("KivoTrigger", c.rate, c.tempo);
         const Signal in = rampSignal(total);
-        const Signal out = host.render(in, {{n0, testhost::noteOn(0, 0, c.note, 100)}});
+        const Signal out = host.render(in, {{n0, host_test::noteOn(0, 0, c.note, 100)}});
         EXPECT_TRUE(passesThrough(in, out, 0, n0));
         EXPECT_TRUE(loops(in, out, n0, c.length, total - n0));
     }
@@ -64,7 +64,8 @@ TEST(TriggerSound, NoteOffOfAnyNoteStopsAtOnce)
     const long n0 = 100, off = 20000;
     EffectHost host("KivoTrigger", 44100.0f, 120.0);
     const Signal in = noiseSignal(30000);
-    const Signal out = host.render(in, {{n0, testhost::noteOn(0, 0, 60, 100)}, {off, testhost::noteOff(0, 3, 61, 0)}});
+    const Signal out =
+        host.render(in, {{n0, host_test::noteOn(0, 0, 60, 100)}, {off, host_test::noteOff(0, 3, 61, 0)}});
     EXPECT_TRUE(loops(in, out, n0, 16539, off - n0));
     EXPECT_TRUE(passesThrough(in, out, off, 30000));
 }
@@ -74,7 +75,7 @@ TEST(TriggerSound, TempoChangeTakesEffectAtNextNote)
     const long n0 = 10, n1 = 50000;
     EffectHost host("KivoTrigger", 44100.0f, 120.0);
     const Signal in = rampSignal(n1 + 3 * 33077);
-    const Signal out = host.render(in, {{n0, testhost::noteOn(0, 0, 60, 100)}, {n1, testhost::noteOn(0, 0, 60, 100)}},
+    const Signal out = host.render(in, {{n0, host_test::noteOn(0, 0, 60, 100)}, {n1, host_test::noteOn(0, 0, 60, 100)}},
                                    512, [&](long blockStart) {
                                        if (blockStart >= 20000)
                                            host.fx().setTempo(60.0);
@@ -88,8 +89,8 @@ TEST(TriggerSound, SecondNoteRecordsAnew)
     const long n0 = 0, n1 = 5000;
     EffectHost host("KivoTrigger", 44100.0f, 120.0);
     const Signal in = rampSignal(20000);
-    const Signal out = host.render(in, {{n0, testhost::noteOn(0, 0, 38, 100)},    // 1378 + 2
-                                        {n1, testhost::noteOn(0, 0, 40, 100)}});  // 2756 + 2
+    const Signal out = host.render(in, {{n0, host_test::noteOn(0, 0, 38, 100)},    // 1378 + 2
+                                        {n1, host_test::noteOn(0, 0, 40, 100)}});  // 2756 + 2
     EXPECT_TRUE(loops(in, out, n0, 1380, n1 - n0));
     EXPECT_TRUE(loops(in, out, n1, 2758, 20000 - n1));
 }

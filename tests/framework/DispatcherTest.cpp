@@ -6,12 +6,12 @@
 
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 class DispatcherTest : public RecorderTest {
 protected:
-    testhost::PluginInstance* makeWithParameters()
+    host_test::PluginInstance* makeWithParameters()
     {
         withParameters(3, {0.1f, 0.2f, 0.3f});
         {
@@ -29,16 +29,16 @@ protected:
 
 // The text rule: the text and its NUL, at most 16 bytes written, byte 15 always 0, bytes after
 // a short text's NUL keep the host's pattern, nothing beyond byte 15 touched.
-void expectTextCopy(const testhost::TextAnswer& t, const std::string& full, const char* label)
+void expectTextCopy(const host_test::TextAnswer& t, const std::string& full, const char* label)
 {
     const std::string expected = full.substr(0, 15);
     EXPECT_EQ(t.answer, 1) << label;
     EXPECT_EQ(t.text(), expected) << label;
     EXPECT_EQ(t.bytes[15], 0) << label;
     for (size_t i = expected.size() + 1; i < 15; ++i)
-        EXPECT_EQ(t.bytes[i], testhost::kTextFill) << label << ": byte " << i << " overwritten";
+        EXPECT_EQ(t.bytes[i], host_test::kTextFill) << label << ": byte " << i << " overwritten";
     for (size_t i = 16; i < t.bytes.size(); ++i)
-        EXPECT_EQ(t.bytes[i], testhost::kTextFill) << label << ": byte " << i << " written beyond 16";
+        EXPECT_EQ(t.bytes[i], host_test::kTextFill) << label << ": byte " << i << " written beyond 16";
 }
 
 TEST_F(DispatcherTest, TextOpcodesCopyAtMost15CharactersAndLeaveTheRestOfTheBuffer)
@@ -129,9 +129,9 @@ TEST_F(DispatcherTest, OpcodeTableAnswersAndActions)
     // Everything else answers 0 and reaches no plug-in operation (and writes no text).
     control->clearLog();
     for (int32_t opcode : {2, 3, 4, 9, 11, 12, 16, 19, 22, 29, 33, 35, 47, 49, 58, 62, 65535, 65537, -1}) {
-        testhost::TextAnswer t = fx->text(opcode, 0);
+        host_test::TextAnswer t = fx->text(opcode, 0);
         EXPECT_EQ(t.answer, 0) << "opcode " << opcode << " (" << vst2::opcodeName(opcode) << ")";
-        EXPECT_EQ(t.bytes[0], testhost::kTextFill)
+        EXPECT_EQ(t.bytes[0], host_test::kTextFill)
             << "opcode " << opcode << " (" << vst2::opcodeName(opcode) << ") wrote to the buffer";
     }
     EXPECT_TRUE(withoutQueries(control->snapshot()).empty());
@@ -262,7 +262,7 @@ TEST_F(DispatcherTest, NoExceptionFromThePluginReachesTheHost)
     fx->setChunk({1, 2, 3});
     fx->getChunk();
     fx->process(64);  // process throws
-    fx->sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::noteOn(8, 0, 61, 100)});
+    fx->sendEvents({host_test::noteOn(0, 0, 60, 100), host_test::noteOn(8, 0, 61, 100)});
     fx->process(64);  // the first note-on throws
     fx->dispatch(vst2::effPrivateSetTempo, 0, 0, nullptr, 99.0f);
     EXPECT_EQ(callsOf(control->snapshot(), Op::Process).size(), 1u);
@@ -293,4 +293,4 @@ TEST_F(DispatcherTest, CloseAnswersOneAndDeletesThePlugin)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

@@ -6,11 +6,11 @@
 #include "framework/PluginWrapper.h"
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
-using testhost::midiEvent;
-using testhost::noteOn;
+using host_test::midiEvent;
+using host_test::noteOn;
 
 class EventPathTest : public RecorderTest {
 protected:
@@ -51,7 +51,7 @@ protected:
     }
 
     static constexpr int kBlock = 64;
-    testhost::PluginInstance* fx = nullptr;
+    host_test::PluginInstance* fx = nullptr;
 };
 
 TEST_F(EventPathTest, BlockIsRenderedInStretchesBetweenEvents)
@@ -195,7 +195,7 @@ TEST_F(EventPathTest, TheQueueStopsGrowingAtItsBound)
 
 TEST_F(EventPathTest, NonMidiEventsAreNotQueued)
 {
-    testhost::EventList list;
+    host_test::EventList list;
     vst2::VstEvent sysex{};
     sysex.type = vst2::kVstSysExType;
     sysex.byteSize = 32;
@@ -328,4 +328,4 @@ TEST_F(TempoTest, NaNFirstLeavesTheNextTempoToBeTakenAsAChange)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

@@ -11,7 +11,7 @@
 
 #include "tests/host/TestHost.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 // Names of the defined dynamic symbols, from `nm -D --defined-only`; false if nm failed.
@@ -42,9 +42,9 @@ std::string dirOf(const std::string& samplePath)
 
 TEST(ExportedSymbols, DeliverablesExportExactlyTheTwoEntryPoints)
 {
-    const auto modules = testhost::modulesIn(dirOf(testhost::deliverablePath("x")));
+    const auto modules = host_test::modulesIn(dirOf(host_test::deliverablePath("x")));
     if (modules.empty())
-        GTEST_SKIP() << "no deliverable built yet in " << dirOf(testhost::deliverablePath("x"));
+        GTEST_SKIP() << "no deliverable built yet in " << dirOf(host_test::deliverablePath("x"));
     const std::set<std::string> expected = {"VSTPluginMain", "main"};
     for (const auto& path : modules) {
         std::set<std::string> names;
@@ -55,7 +55,7 @@ TEST(ExportedSymbols, DeliverablesExportExactlyTheTwoEntryPoints)
 
 TEST(ExportedSymbols, TestModulesExportTheEntryPointsAndOnlyCHooks)
 {
-    const auto modules = testhost::modulesIn(dirOf(testhost::testPluginPath("x")));
+    const auto modules = host_test::modulesIn(dirOf(host_test::testPluginPath("x")));
     ASSERT_FALSE(modules.empty()) << "the recording test modules are always built";
     bool sawRecorder = false;
     for (const auto& path : modules) {
@@ -74,4 +74,4 @@ TEST(ExportedSymbols, TestModulesExportTheEntryPointsAndOnlyCHooks)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

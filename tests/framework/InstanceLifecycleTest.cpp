@@ -2,7 +2,7 @@
 // behind, and closing.
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 class InstanceLifecycleTest : public RecorderTest {
@@ -28,7 +28,7 @@ TEST_F(InstanceLifecycleTest, FailedMakingAnswersNullAndLeavesNoInstance)
     for (const auto& c : cases) {
         setFactory(c.mode);
         control->clearLog();
-        for (auto entry : {testhost::PluginLibrary::Entry::VSTPluginMain, testhost::PluginLibrary::Entry::Main})
+        for (auto entry : {host_test::PluginLibrary::Entry::VSTPluginMain, host_test::PluginLibrary::Entry::Main})
             EXPECT_EQ(loaded.library->instantiate(entry), nullptr) << c.label;
         EXPECT_EQ(control->alive(), 0) << c.label << ": a plug-in object was left behind";
         const auto log = control->snapshot();
@@ -69,8 +69,8 @@ TEST(InstanceWithoutFactory, EntryAnswersNull)
     auto loaded = loadRecorder("KivoTestNoFactory");
     ASSERT_NE(loaded.control, nullptr);
     loaded.control->resetConfig();
-    EXPECT_EQ(loaded.library->instantiate(testhost::PluginLibrary::Entry::VSTPluginMain), nullptr);
-    EXPECT_EQ(loaded.library->instantiate(testhost::PluginLibrary::Entry::Main), nullptr);
+    EXPECT_EQ(loaded.library->instantiate(host_test::PluginLibrary::Entry::VSTPluginMain), nullptr);
+    EXPECT_EQ(loaded.library->instantiate(host_test::PluginLibrary::Entry::Main), nullptr);
     EXPECT_TRUE(loaded.control->snapshot().empty());
     EXPECT_EQ(loaded.control->alive(), 0);
 }
@@ -94,4 +94,4 @@ TEST_F(InstanceLifecycleTest, ClosingDeletesOnlyThatInstance)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

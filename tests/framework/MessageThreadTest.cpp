@@ -9,14 +9,14 @@
 
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 bool threadExists(long tid)
 {
-    const auto ids = testhost::processThreadIds();
+    const auto ids = host_test::processThreadIds();
     return std::find(ids.begin(), ids.end(), int(tid)) != ids.end();
 }
 
@@ -24,14 +24,14 @@ class MessageThreadTest : public RecorderTest {};
 
 TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStartsANewOne)
 {
-    testhost::settleRuntimeThreads();
-    const auto before = testhost::processThreadIds();
+    host_test::settleRuntimeThreads();
+    const auto before = host_test::processThreadIds();
     auto* a = make();
     ASSERT_NE(a, nullptr);
     const long first = control->runOnMessageThread(3000);
     ASSERT_NE(first, 0) << "no message thread runs after the first instance";
     EXPECT_EQ(std::find(before.begin(), before.end(), int(first)), before.end()) << "not a new thread";
-    EXPECT_NE(first, recorder::currentTid());
+    EXPECT_NE(first, framework_test::currentTid());
 
     auto* b = make();
     ASSERT_NE(b, nullptr);
@@ -43,9 +43,9 @@ TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStar
     b->close();
     const double closeSeconds = std::chrono::duration<double>(Clock::now() - closeStart).count();
     EXPECT_LT(closeSeconds, 5.1);
-    EXPECT_TRUE(testhost::waitUntilThreadGone(int(first))) << "the message thread outlived the last close";
-    const auto left = testhost::threadsLeftSince(before);
-    EXPECT_TRUE(left.empty()) << "threads left behind: " << testhost::describeThreads(left);
+    EXPECT_TRUE(host_test::waitUntilThreadGone(int(first))) << "the message thread outlived the last close";
+    const auto left = host_test::threadsLeftSince(before);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
     EXPECT_EQ(control->runOnMessageThread(300), 0) << "something still dispatches messages";
 
     // A new instance starts a new, working thread; a message posted now runs.
@@ -57,7 +57,7 @@ TEST_F(MessageThreadTest, FirstInstanceStartsItLastCloseEndsItALaterInstanceStar
     const long again = control->runOnMessageThread(3000);
     EXPECT_EQ(again, second) << "a second message after the restart";
     c->close();
-    EXPECT_TRUE(testhost::waitUntilThreadGone(int(second)));
+    EXPECT_TRUE(host_test::waitUntilThreadGone(int(second)));
 }
 
 TEST_F(MessageThreadTest, LastCloseDoesNotWaitForTheDispatchStep)
@@ -92,8 +92,8 @@ TEST_F(MessageThreadTest, RestartIsRepeatable)
 
 TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
 {
-    testhost::settleRuntimeThreads();
-    const auto baseline = testhost::processThreadIds();
+    host_test::settleRuntimeThreads();
+    const auto baseline = host_test::processThreadIds();
     constexpr int kThreads = 8;
     constexpr int kRounds = 12;
     std::atomic<int> failures{0};
@@ -109,7 +109,7 @@ TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
                 }
                 ++made;
                 fx->startLikeHost(44100.0f, 64);
-                fx->sendEvents({testhost::noteOn((t + r) % 64, 0, 60, 100)});
+                fx->sendEvents({host_test::noteOn((t + r) % 64, 0, 60, 100)});
                 fx->process(64);
                 if ((t + r) % 3 == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -122,8 +122,8 @@ TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(made.load(), kThreads * kRounds);
     EXPECT_EQ(control->alive(), 0);
-    auto left = testhost::threadsLeftSince(baseline);
-    EXPECT_TRUE(left.empty()) << "threads left behind: " << testhost::describeThreads(left);
+    auto left = host_test::threadsLeftSince(baseline);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
     EXPECT_EQ(control->runOnMessageThread(300), 0);
 
     // And the module still works afterwards.
@@ -131,8 +131,8 @@ TEST_F(MessageThreadTest, EightHostThreadsMakingAndClosingLeaveNoThreadBehind)
     ASSERT_NE(fx, nullptr);
     EXPECT_NE(control->runOnMessageThread(3000), 0);
     fx->close();
-    left = testhost::threadsLeftSince(baseline);
-    EXPECT_TRUE(left.empty()) << "threads left behind: " << testhost::describeThreads(left);
+    left = host_test::threadsLeftSince(baseline);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
 }
 
 TEST_F(MessageThreadTest, InstancesKeptAliveWhileOthersComeAndGoKeepOneThread)
@@ -155,8 +155,8 @@ TEST_F(MessageThreadTest, InstancesKeptAliveWhileOthersComeAndGoKeepOneThread)
         h.join();
     EXPECT_EQ(control->runOnMessageThread(3000), tid);
     keeper->close();
-    EXPECT_TRUE(testhost::waitUntilThreadGone(int(tid)));
+    EXPECT_TRUE(host_test::waitUntilThreadGone(int(tid)));
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

@@ -6,7 +6,7 @@
 
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
@@ -53,8 +53,8 @@ TEST(ModuleIsolation, TwoModulesEachRunTheirOwnMessageThreadAndGlobals)
 
 TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
 {
-    testhost::settleRuntimeThreads();
-    const auto baseline = testhost::processThreadIds();
+    host_test::settleRuntimeThreads();
+    const auto baseline = host_test::processThreadIds();
     for (int round = 0; round < 20; ++round) {
         auto loaded = loadRecorder("KivoTestRecorder");
         ASSERT_TRUE(loaded.control) << "round " << round;
@@ -67,7 +67,7 @@ TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
         auto fx = loaded.library->instantiate();
         ASSERT_TRUE(fx) << "round " << round;
         fx->startLikeHost(48000.0f, 128);
-        fx->sendEvents({testhost::noteOn(3, 0, 60, 90), testhost::pitchBend(9, 0, 0, 64)});
+        fx->sendEvents({host_test::noteOn(3, 0, 60, 90), host_test::pitchBend(9, 0, 0, 64)});
         fx->fillInput(0.5f);
         fx->process(128);
         EXPECT_EQ(fx->output(0)[0], 1.0f) << "round " << round;
@@ -79,9 +79,9 @@ TEST(ModuleIsolation, LoadUseCloseUnloadTwentyTimes)
         loaded.control = nullptr;
         EXPECT_EQ(loaded.library->close(), 0) << "round " << round << ": dlclose failed";
     }
-    const auto left = testhost::threadsLeftSince(baseline);
-    EXPECT_TRUE(left.empty()) << "threads left behind: " << testhost::describeThreads(left);
+    const auto left = host_test::threadsLeftSince(baseline);
+    EXPECT_TRUE(left.empty()) << "threads left behind: " << host_test::describeThreads(left);
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

@@ -5,12 +5,12 @@
 
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 class ParameterChunkTest : public RecorderTest {
 protected:
-    testhost::PluginInstance* makeWith(std::vector<float> values)
+    host_test::PluginInstance* makeWith(std::vector<float> values)
     {
         withParameters(static_cast<int>(values.size()), values);
         auto* fx = make();
@@ -215,4 +215,4 @@ TEST_F(ParameterChunkTest, HostMayHandBackTheVeryBufferItWasGiven)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

@@ -3,7 +3,7 @@
 
 #include "tests/framework/RecorderFixture.h"
 
-namespace recorder {
+namespace framework_test {
 namespace {
 
 class RecordTest : public RecorderTest {};
@@ -99,9 +99,9 @@ TEST_F(RecordTest, MainAndVSTPluginMainEachMakeANewInstanceWithItsOwnRecord)
 {
     ASSERT_TRUE(loaded.library->hasMain());
     ASSERT_TRUE(loaded.library->hasVSTPluginMain());
-    make(testhost::PluginLibrary::Entry::Main);
-    make(testhost::PluginLibrary::Entry::Main);
-    make(testhost::PluginLibrary::Entry::VSTPluginMain);
+    make(host_test::PluginLibrary::Entry::Main);
+    make(host_test::PluginLibrary::Entry::Main);
+    make(host_test::PluginLibrary::Entry::VSTPluginMain);
     for (auto& i : instances)
         ASSERT_TRUE(i);
     EXPECT_NE(instances[0]->effect(), instances[1]->effect());
@@ -120,4 +120,4 @@ TEST_F(RecordTest, MainAndVSTPluginMainEachMakeANewInstanceWithItsOwnRecord)
 }
 
 }  // namespace
-}  // namespace recorder
+}  // namespace framework_test

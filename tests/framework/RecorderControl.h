@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace recorder {
+namespace framework_test {
 
 // One entry per IPlugin operation (plus the plug-in's construction).
 enum class Op : int {
@@ -168,4 +168,4 @@ inline uint64_t bit(Op op)
 using ControlFunction = Control* (*)();
 constexpr const char* kControlSymbol = "kivoTestControl";
 
-}  // namespace recorder
+}  // namespace framework_test

@@ -11,10 +11,10 @@
 #include "tests/framework/RecorderControl.h"
 #include "tests/host/TestHost.h"
 
-namespace recorder {
+namespace framework_test {
 
 struct LoadedRecorder {
-    std::unique_ptr<testhost::PluginLibrary> library;
+    std::unique_ptr<host_test::PluginLibrary> library;
     Control* control = nullptr;
 };
 
@@ -24,7 +24,7 @@ inline LoadedRecorder loadRecorder(const std::string& module = "KivoTestRecorder
 {
     LoadedRecorder loaded;
     std::string error;
-    loaded.library = testhost::PluginLibrary::open(testhost::testPluginPath(module), &error);
+    loaded.library = host_test::PluginLibrary::open(host_test::testPluginPath(module), &error);
     EXPECT_TRUE(loaded.library) << error;
     if (!loaded.library)
         return loaded;
@@ -88,7 +88,7 @@ protected:
     }
 
     // A new instance made through VSTPluginMain; null when the entry answered null.
-    testhost::PluginInstance* make(testhost::PluginLibrary::Entry entry = testhost::PluginLibrary::Entry::Preferred)
+    host_test::PluginInstance* make(host_test::PluginLibrary::Entry entry = host_test::PluginLibrary::Entry::Preferred)
     {
         instances.push_back(loaded.library->instantiate(entry));
         numbers.push_back(instances.back() ? lastConstructed() : 0);
@@ -104,8 +104,8 @@ protected:
 
     LoadedRecorder loaded;
     Control* control = nullptr;
-    std::vector<std::unique_ptr<testhost::PluginInstance>> instances;
+    std::vector<std::unique_ptr<host_test::PluginInstance>> instances;
     std::vector<int> numbers;  // plug-in number of instances[i]
 };
 
-}  // namespace recorder
+}  // namespace framework_test

@@ -18,14 +18,15 @@
 #include "framework/juce/JuceHeader.h"
 #include "tests/framework/RecorderControl.h"
 
+namespace framework_test {
 namespace {
 
-using recorder::Call;
-using recorder::Op;
+using framework_test::Call;
+using framework_test::Op;
 
-recorder::Control& control()
+framework_test::Control& control()
 {
-    static recorder::Control block;
+    static framework_test::Control block;
     return block;
 }
 
@@ -43,7 +44,7 @@ std::map<int, RecordingPlugin*>& live()
 void maybeThrow(Op op)
 {
     if (control().throws(op))
-        throw std::runtime_error(std::string("recorder: configured to throw in ") + recorder::opName(op));
+        throw std::runtime_error(std::string("recorder: configured to throw in ") + framework_test::opName(op));
 }
 
 class RecordingPlugin : public VANTORE::IPlugin {
@@ -60,7 +61,7 @@ public:
         isSynthFlag = c.isSynth;
         uniqueId = c.uniqueId;
         productName = c.productName;
-        throwInGetUniqueId = c.factoryMode == recorder::FactoryMode::ThrowsInGetUniqueId;
+        throwInGetUniqueId = c.factoryMode == framework_test::FactoryMode::ThrowsInGetUniqueId;
     }
 
     ~RecordingPlugin() override
@@ -272,8 +273,8 @@ private:
     {
         std::lock_guard<std::mutex> guard(c.lock);
         switch (c.factoryMode) {
-        case recorder::FactoryMode::Throws: throw std::runtime_error("recorder: factory throws");
-        case recorder::FactoryMode::ReturnsNull: return nullptr;
+        case framework_test::FactoryMode::Throws: throw std::runtime_error("recorder: factory throws");
+        case framework_test::FactoryMode::ReturnsNull: return nullptr;
         default: break;
         }
         number = ++c.instancesMade;
@@ -332,7 +333,7 @@ long runOnMessageThreadAndWait(Work work, int timeoutMs)
     const bool posted = juce::MessageManager::callAsync([state, work] {
         work();
         std::lock_guard<std::mutex> guard(state->m);
-        state->tid = recorder::currentTid();
+        state->tid = framework_test::currentTid();
         state->cv.notify_all();
     });
     if (!posted)
@@ -359,7 +360,8 @@ long automateOnMessageThreadHook(int instance, int index, float value, int timeo
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) recorder::Control* kivoTestControl()
+// C linkage: exported under this name whatever namespace holds it.
+extern "C" __attribute__((visibility("default"))) framework_test::Control* kivoTestControl()
 {
     auto& c = control();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -369,3 +371,5 @@ extern "C" __attribute__((visibility("default"))) recorder::Control* kivoTestCon
     c.automateOnMessageThread = automateOnMessageThreadHook;
     return &c;
 }
+
+}  // namespace framework_test

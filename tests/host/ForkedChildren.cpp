@@ -6,7 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace testhost {
+namespace host_test {
 
 namespace {
 
@@ -38,4 +38,4 @@ void makeForkedChildrenDieWithTheirParent()
     (void)registered;
 }
 
-}  // namespace testhost
+}  // namespace host_test

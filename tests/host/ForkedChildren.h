@@ -7,7 +7,7 @@
 // reaping it. Such a child outlives the test process, spinning, with the test's command line.
 #pragma once
 
-namespace testhost {
+namespace host_test {
 
 // From now on every child that this process forks with fork() gets SIGKILL when the thread that
 // forked it ends (PR_SET_PDEATHSIG): a module's message thread at the last close, and any thread
@@ -18,4 +18,4 @@ namespace testhost {
 // posix_spawn or vfork are not affected.
 void makeForkedChildrenDieWithTheirParent();
 
-}  // namespace testhost
+}  // namespace host_test

@@ -11,7 +11,7 @@
 
 #include "tests/host/ForkedChildren.h"
 
-namespace testhost {
+namespace host_test {
 namespace {
 
 // The exit status of a child of this process once it has ended (at most timeoutMs); -1 while it
@@ -63,4 +63,4 @@ TEST(ForkedChildren, AChildStuckBeforeExecDiesWithTheThreadThatForkedIt)
 }
 
 }  // namespace
-}  // namespace testhost
+}  // namespace host_test

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-namespace testhost {
+namespace host_test {
 
 namespace {
 
@@ -719,4 +719,4 @@ long long threadCpuNanoseconds(int tid)
     return runtime;
 }
 
-}  // namespace testhost
+}  // namespace host_test

@@ -30,7 +30,7 @@
 
 #include "framework/vst2.h"
 
-namespace testhost {
+namespace host_test {
 
 // ---------------------------------------------------------------------------------------------
 // Paths of built modules (the test binary gets KIVO_PLUGIN_DIR / KIVO_TEST_PLUGIN_DIR as
@@ -312,4 +312,4 @@ long long threadCpuTicks(int tid);
 // than the clock ticks above); -1 if the thread is gone or the kernel keeps no schedstat.
 long long threadCpuNanoseconds(int tid);
 
-}  // namespace testhost
+}  // namespace host_test

@@ -12,7 +12,7 @@
 
 #include "tests/host/TestHost.h"
 
-namespace testhost {
+namespace host_test {
 namespace {
 
 struct ThirdPartyCase {
@@ -77,12 +77,12 @@ TEST_P(ThirdPartyPlugin, LoadsDescribesProcessesKeepsStateAndCloses)
     ASSERT_TRUE(lib) << error;
     EXPECT_STREQ(lib->preferredEntryName(), c.entry);
 
-    testhost::clearUnattributedCalls();
+    host_test::clearUnattributedCalls();
     auto fx = lib->instantiate();
     ASSERT_TRUE(fx) << "entry point answered null";
     // Callbacks made inside the entry point, before its record was known (DPF asks the host
     // version with a null AEffect*), are credited to the instance being made.
-    EXPECT_TRUE(testhost::unattributedCalls().empty());
+    EXPECT_TRUE(host_test::unattributedCalls().empty());
     if (std::string(c.entry) == "main") {
         EXPECT_GE(fx->hostCallCount(1), 1) << "DPF asks audioMasterVersion while it is made";
     }
@@ -115,14 +115,14 @@ TEST_P(ThirdPartyPlugin, LoadsDescribesProcessesKeepsStateAndCloses)
             ch[static_cast<size_t>(i)] = c.synth ? 0.0f : 0.5f * float(std::sin(2.0 * M_PI * 440.0 * i / 44100.0));
     }
     if (c.synth) {
-        fx->sendEvents({testhost::noteOn(0, 0, 60, 100)});  // answers differ between plug-ins
+        fx->sendEvents({host_test::noteOn(0, 0, 60, 100)});  // answers differ between plug-ins
     }
     auto rendered = fx->processFrames(total, 512, &source);
     ASSERT_EQ(rendered[0].size(), size_t(total));
     EXPECT_TRUE(allFinite(rendered[0]) && allFinite(rendered[1]));
     EXPECT_GT(energy(rendered[0]) + energy(rendered[1]), 1e-3) << "no sound came through";
     if (c.synth) {
-        fx->sendEvents({testhost::noteOff(0, 0, 60, 0)});
+        fx->sendEvents({host_test::noteOff(0, 0, 60, 0)});
         fx->processFrames(4096, 512);
     }
 
@@ -188,8 +188,8 @@ TEST(ThirdPartyPluginState, AmsynthChunkRestoresParametersAcrossInstances)
 
     // Both instances play one note from the same state: same samples (amsynth has no
     // randomness in its default voice), so the host kept the two instances apart.
-    a->sendEvents({testhost::noteOn(0, 0, 64, 100)});
-    b->sendEvents({testhost::noteOn(0, 0, 64, 100)});
+    a->sendEvents({host_test::noteOn(0, 0, 64, 100)});
+    b->sendEvents({host_test::noteOn(0, 0, 64, 100)});
     auto ra = a->processFrames(8192, 512);
     auto rb = b->processFrames(8192, 512);
     EXPECT_GT(energy(ra[0]), 1e-3);
@@ -199,4 +199,4 @@ TEST(ThirdPartyPluginState, AmsynthChunkRestoresParametersAcrossInstances)
 }
 
 }  // namespace
-}  // namespace testhost
+}  // namespace host_test

@@ -11,7 +11,7 @@
 
 #include "tests/support/MemoryMidiBus.h"
 
-namespace reliability {
+namespace reliability_test {
 
 const char* const kInPortName = "Reliability In";
 const char* const kOutPortName = "Reliability Out";
@@ -48,17 +48,17 @@ std::mutex librariesLock;
 
 std::string modulePath(const Deliverable& d)
 {
-    return d.virusTool ? testhost::testPluginPath(d.loadedFile) : testhost::deliverablePath(d.loadedFile);
+    return d.virusTool ? host_test::testPluginPath(d.loadedFile) : host_test::deliverablePath(d.loadedFile);
 }
 
-testhost::PluginLibrary& library(const Deliverable& d)
+host_test::PluginLibrary& library(const Deliverable& d)
 {
-    static std::map<std::string, std::unique_ptr<testhost::PluginLibrary>> open;
+    static std::map<std::string, std::unique_ptr<host_test::PluginLibrary>> open;
     const std::lock_guard<std::mutex> lock(librariesLock);
     auto& slot = open[d.loadedFile];
     if (!slot) {
         std::string error;
-        slot = testhost::PluginLibrary::open(modulePath(d), &error);
+        slot = host_test::PluginLibrary::open(modulePath(d), &error);
         if (!slot) {
             ADD_FAILURE() << d.loadedFile << " does not load: " << error;
             std::abort();  // every later step would dereference it
@@ -70,7 +70,7 @@ testhost::PluginLibrary& library(const Deliverable& d)
 namespace {
 
 struct ModuleBus {
-    virus::MemoryMidiBus* bus = nullptr;
+    support_test::MemoryMidiBus* bus = nullptr;
     int inPort = -1;
     int outPort = -1;
 };
@@ -85,9 +85,9 @@ ModuleBus moduleBus(const Deliverable& d)
     const std::lock_guard<std::mutex> lock(librariesLock);
     auto& b = buses[d.loadedFile];
     if (b.bus == nullptr) {
-        auto get = reinterpret_cast<virus::TestMidiBusFunction>(lib.symbol(virus::kTestMidiBusSymbol));
+        auto get = reinterpret_cast<support_test::TestMidiBusFunction>(lib.symbol(support_test::kTestMidiBusSymbol));
         if (get == nullptr) {
-            ADD_FAILURE() << d.loadedFile << " exports no " << virus::kTestMidiBusSymbol;
+            ADD_FAILURE() << d.loadedFile << " exports no " << support_test::kTestMidiBusSymbol;
             return {};
         }
         b.bus = get();
@@ -99,7 +99,7 @@ ModuleBus moduleBus(const Deliverable& d)
 
 }  // namespace
 
-virus::MemoryMidiBus* bus(const Deliverable& d)
+support_test::MemoryMidiBus* bus(const Deliverable& d)
 {
     return moduleBus(d).bus;
 }
@@ -114,7 +114,7 @@ int busOutPort(const Deliverable& d)
     return moduleBus(d).outPort;
 }
 
-std::unique_ptr<testhost::PluginInstance> startInstance(const Deliverable& d, float rate, int block)
+std::unique_ptr<host_test::PluginInstance> startInstance(const Deliverable& d, float rate, int block)
 {
     bus(d);  // the ports exist before the instance looks for them
     auto fx = library(d).instantiate();
@@ -168,7 +168,7 @@ float anyFloat(Random& rng)
     return f;
 }
 
-void fillNoise(testhost::PluginInstance& fx, int frames, uint32_t seed)
+void fillNoise(host_test::PluginInstance& fx, int frames, uint32_t seed)
 {
     fx.ensureBuffers(frames);
     Random rng(seed);
@@ -178,7 +178,7 @@ void fillNoise(testhost::PluginInstance& fx, int frames, uint32_t seed)
             fx.input(c)[static_cast<size_t>(i)] = noise(rng);
 }
 
-long firstNonFinite(testhost::PluginInstance& fx, int frames)
+long firstNonFinite(host_test::PluginInstance& fx, int frames)
 {
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
@@ -190,22 +190,22 @@ long firstNonFinite(testhost::PluginInstance& fx, int frames)
 Bytes virusDump(size_t size, int part, const std::string& name)
 {
     const auto part7 = static_cast<size_t>(part) * 7;
-    return virus_test::singleDump(
+    return support_test::singleDump(
         static_cast<uint8_t>(part), size,
         [part7](size_t i) { return static_cast<uint8_t>((i * 29 + part7 + 3) & 0x7F); }, name, ' ');
 }
 
 Bytes remoteEditorChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump)
 {
-    return virus_test::remoteEditorChunk(in, out, part, dump);
+    return support_test::remoteEditorChunk(in, out, part, dump);
 }
 
 Bytes librarianChunk(const std::vector<Bytes>& slots, const std::string& in, const std::string& out)
 {
-    return virus_test::librarianChunk16(slots, in, out);
+    return support_test::librarianChunk16(slots, in, out);
 }
 
-void giveVariedState(const Deliverable& d, testhost::PluginInstance& fx, uint32_t seed)
+void giveVariedState(const Deliverable& d, host_test::PluginInstance& fx, uint32_t seed)
 {
     Random rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -223,4 +223,4 @@ void giveVariedState(const Deliverable& d, testhost::PluginInstance& fx, uint32_
     }
 }
 
-}  // namespace reliability
+}  // namespace reliability_test

@@ -19,12 +19,9 @@
 #include <vector>
 
 #include "tests/host/TestHost.h"
+#include "tests/support/MemoryMidiBus.h"
 
-namespace virus {
-class MemoryMidiBus;
-}
-
-namespace reliability {
+namespace reliability_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -50,14 +47,14 @@ std::vector<Deliverable> deliverablesNamed(const std::vector<std::string>& names
 std::string modulePath(const Deliverable& d);
 // The library of a deliverable, opened once per test binary and kept open (the modules stay
 // mapped after dlclose anyway). Fails the test when it does not load.
-testhost::PluginLibrary& library(const Deliverable& d);
+host_test::PluginLibrary& library(const Deliverable& d);
 // A new instance started as a host starts it (open, rate, block size, resume), tempo 120.
 // Null (test failed) when the entry point answers null.
-std::unique_ptr<testhost::PluginInstance> startInstance(const Deliverable& d, float rate = 44100.0f, int block = 512);
+std::unique_ptr<host_test::PluginInstance> startInstance(const Deliverable& d, float rate = 44100.0f, int block = 512);
 
 // For the Virus twins: the module's bus, with the two ports "Reliability In" / "Reliability Out"
 // added once per module; a chunk naming them opens them.
-virus::MemoryMidiBus* bus(const Deliverable& d);
+support_test::MemoryMidiBus* bus(const Deliverable& d);
 // Their ids on that bus (-1 for the other deliverables).
 int busInPort(const Deliverable& d);
 int busOutPort(const Deliverable& d);
@@ -72,10 +69,10 @@ float nastyFloat(Random& rng);
 float anyFloat(Random& rng);
 
 // Fills the inputs with a fixed noise pattern in -1..1 (effects need signal to show faults).
-void fillNoise(testhost::PluginInstance& fx, int frames, uint32_t seed = 7);
+void fillNoise(host_test::PluginInstance& fx, int frames, uint32_t seed = 7);
 // Index of the first sample of output channels 0 and 1 (first `frames` frames) that is not
 // finite, or -1.
-long firstNonFinite(testhost::PluginInstance& fx, int frames);
+long firstNonFinite(host_test::PluginInstance& fx, int frames);
 
 // The instance still does its job after an abuse or an odd host (StillWorks.cpp):
 // - in the state the abuse left, a note and a few blocks render finite samples, its text answers
@@ -85,11 +82,11 @@ long firstNonFinite(testhost::PluginInstance& fx, int frames);
 //   unchanged with no note held and loop or gate it while one is; the remote editor forwards a
 //   note to the synthesizer's port; the librarian sets the synthesizer into sequencer mode when
 //   its chunk names the ports and files a dump the synthesizer sends.
-void expectStillWorks(const Deliverable& d, testhost::PluginInstance& fx, const std::string& after);
+void expectStillWorks(const Deliverable& d, host_test::PluginInstance& fx, const std::string& after);
 
 // A state chunk worth saving: parameters set to varied values, and for the Virus tools a chunk
 // that names the bus ports and carries 524-byte dumps (whole patches with names).
-void giveVariedState(const Deliverable& d, testhost::PluginInstance& fx, uint32_t seed);
+void giveVariedState(const Deliverable& d, host_test::PluginInstance& fx, uint32_t seed);
 
 // Virus dumps: the header, command 10, byte 8 = part, a ten-letter name at 249, F7 last.
 Bytes virusDump(size_t size, int part, const std::string& name = "Reliable01");
@@ -98,4 +95,4 @@ Bytes remoteEditorChunk(const std::string& in, const std::string& out, int32_t p
 // KivoVirus's chunk, version 2: magic, version, 16 x (length(be32) dump), in and out names.
 Bytes librarianChunk(const std::vector<Bytes>& slots, const std::string& in, const std::string& out);
 
-}  // namespace reliability
+}  // namespace reliability_test

@@ -6,7 +6,7 @@
 
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 class ConcurrencyAbuse : public ::testing::TestWithParam<Deliverable> {};
@@ -18,7 +18,7 @@ TEST_P(ConcurrencyAbuse, EightThreadsMakeUseAndCloseInstances)
     const Deliverable& d = GetParam();
     bus(d);
     for (int round = 0; round < 2; ++round) {
-        std::unique_ptr<testhost::PluginInstance> anchor;
+        std::unique_ptr<host_test::PluginInstance> anchor;
         if (round == 0) {
             anchor = startInstance(d);
             ASSERT_TRUE(anchor);
@@ -37,7 +37,7 @@ TEST_P(ConcurrencyAbuse, EightThreadsMakeUseAndCloseInstances)
                     ++made;
                     fx->startLikeHost(44100.0f, 128);
                     fx->setParameter(t % std::max(1, fx->numParams()), 0.25f * static_cast<float>(i % 4));
-                    fx->sendEvents({testhost::noteOn(0, 0, 60 + t, 100)});
+                    fx->sendEvents({host_test::noteOn(0, 0, 60 + t, 100)});
                     fx->process(128);
                     (void)fx->getChunk();
                     fx->close();
@@ -70,8 +70,8 @@ TEST_P(ConcurrencyAbuse, HostThreadsWriteParametersAndStateWhileTheAudioThreadRe
         while (!stop.load()) {
             if (blocks % 8 == 0)
                 fx->sendEvents(
-                    {testhost::noteOn(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 100),
-                     testhost::noteOff(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 0)});
+                    {host_test::noteOn(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 100),
+                     host_test::noteOff(static_cast<int32_t>(rng() % 256), 0, 36 + static_cast<int>(rng() % 60), 0)});
             fx->process(256);
             const long bad = d.renders ? firstNonFinite(*fx, 256) : -1;
             if (bad >= 0)
@@ -113,4 +113,4 @@ TEST_P(ConcurrencyAbuse, HostThreadsWriteParametersAndStateWhileTheAudioThreadRe
 INSTANTIATE_TEST_SUITE_P(Deliverables, ConcurrencyAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

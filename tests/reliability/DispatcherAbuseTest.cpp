@@ -13,7 +13,7 @@
 
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 class DispatcherAbuse : public ::testing::TestWithParam<Deliverable> {};
@@ -119,4 +119,4 @@ TEST_P(DispatcherAbuse, ParameterCallbacksIgnoreIndexesOutsideTheTable)
 INSTANTIATE_TEST_SUITE_P(Deliverables, DispatcherAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

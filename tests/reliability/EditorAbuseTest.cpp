@@ -7,7 +7,7 @@
 #include "tests/host/x11/EditorSession.h"
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 constexpr int kOpenCloseCycles = 12;
@@ -29,7 +29,7 @@ TEST_P(EditorAbuse, OpenAndCloseWhileAnotherThreadAutomatesAndTheAudioThreadRend
         int block = 0;
         while (!stop.load()) {
             if (block++ % 16 == 0)
-                fx->sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::noteOff(128, 0, 60, 0)});
+                fx->sendEvents({host_test::noteOn(0, 0, 60, 100), host_test::noteOff(128, 0, 60, 0)});
             fx->process(256);
             const long bad = d.renders ? firstNonFinite(*fx, 256) : -1;
             if (bad >= 0)
@@ -50,7 +50,7 @@ TEST_P(EditorAbuse, OpenAndCloseWhileAnotherThreadAutomatesAndTheAudioThreadRend
 
     int drawn = 0;
     for (int cycle = 0; cycle < kOpenCloseCycles; ++cycle) {
-        testhost::x11::EditorSession editor(fx->effect());
+        host_test::x11::EditorSession editor(fx->effect());
         ASSERT_TRUE(editor.isOpen()) << d.name << " cycle " << cycle;
         EXPECT_EQ(editor.openAnswer(), 1);
         // Half of the cycles close at once, before the first paint; half after it.
@@ -67,7 +67,7 @@ TEST_P(EditorAbuse, OpenAndCloseWhileAnotherThreadAutomatesAndTheAudioThreadRend
     EXPECT_EQ(nonFinite.load(), -1) << d.name;
     expectStillWorks(d, *fx, "editor open/close during automation");
     // The editor opens once more, cleanly, on the instance that went through all that.
-    testhost::x11::EditorSession last(fx->effect());
+    host_test::x11::EditorSession last(fx->effect());
     EXPECT_TRUE(last.isOpen());
 }
 
@@ -83,4 +83,4 @@ std::vector<Deliverable> withEditors()
 INSTANTIATE_TEST_SUITE_P(Editors, EditorAbuse, ::testing::ValuesIn(withEditors()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

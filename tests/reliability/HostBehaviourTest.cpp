@@ -9,10 +9,10 @@
 #include "tests/host/x11/HostWindow.h"
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
-using testhost::x11::HostBehaviour;
+using host_test::x11::HostBehaviour;
 
 // Not the test host's defaults, so that a set-up call that went missing shows in the samples.
 constexpr float kRate = 48000.0f;
@@ -21,7 +21,7 @@ constexpr int kFrames = 8 * kBlock;
 
 // The same notes and noise for every instance: a note that starts inside the first block and ends
 // inside the fifth.
-std::array<std::vector<float>, 2> play(testhost::PluginInstance& fx)
+std::array<std::vector<float>, 2> play(host_test::PluginInstance& fx)
 {
     static const std::array<std::vector<float>, 2> source = [] {
         std::array<std::vector<float>, 2> s;
@@ -36,9 +36,9 @@ std::array<std::vector<float>, 2> play(testhost::PluginInstance& fx)
     std::array<std::vector<float>, 2> out;
     for (int block = 0; block < kFrames / kBlock; ++block) {
         if (block == 0)
-            fx.sendEvents({testhost::noteOn(17, 0, 64, 100)});
+            fx.sendEvents({host_test::noteOn(17, 0, 64, 100)});
         if (block == 4)
-            fx.sendEvents({testhost::noteOff(99, 0, 64, 0)});
+            fx.sendEvents({host_test::noteOff(99, 0, 64, 0)});
         fx.ensureBuffers(kBlock);
         for (int c = 0; c < 2; ++c) {
             std::copy_n(source[size_t(c)].begin() + block * kBlock, kBlock, fx.input(c).begin());
@@ -76,12 +76,12 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
         // The scanner's close must end every thread its instance started.
         bus(d);
         library(d);
-        testhost::settleRuntimeThreads();
-        const auto threadsBefore = testhost::processThreadIds();
-        testhost::x11::HostBehaviourRun run = testhost::x11::runHostBehaviour(row, library(d), {}, kRate, kBlock);
+        host_test::settleRuntimeThreads();
+        const auto threadsBefore = host_test::processThreadIds();
+        host_test::x11::HostBehaviourRun run = host_test::x11::runHostBehaviour(row, library(d), {}, kRate, kBlock);
         EXPECT_FALSE(run.instance);
-        const auto left = testhost::threadsLeftSince(threadsBefore);
-        EXPECT_TRUE(left.empty()) << "threads the scanner's instance left: " << testhost::describeThreads(left);
+        const auto left = host_test::threadsLeftSince(threadsBefore);
+        EXPECT_TRUE(left.empty()) << "threads the scanner's instance left: " << host_test::describeThreads(left);
         // The module goes on making instances that work.
         auto next = startInstance(d, kRate, kBlock);
         ASSERT_TRUE(next);
@@ -94,14 +94,14 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
     auto saver = startInstance(d, kRate, kBlock);
     ASSERT_TRUE(saver);
     giveVariedState(d, *saver, 21);
-    testhost::x11::SavedProject project;
+    host_test::x11::SavedProject project;
     project.chunk = saver->getChunk();
     for (int i = 0; i < saver->numParams(); ++i)
         project.parameters.push_back(saver->getParameter(i));
 
-    testhost::x11::HostBehaviourRun run = testhost::x11::runHostBehaviour(row, library(d), project, kRate, kBlock);
+    host_test::x11::HostBehaviourRun run = host_test::x11::runHostBehaviour(row, library(d), project, kRate, kBlock);
     ASSERT_TRUE(run.instance) << "the entry point answered null";
-    testhost::PluginInstance& fx = *run.instance;
+    host_test::PluginInstance& fx = *run.instance;
     if (row.opensEditor() && d.hasEditor) {
         EXPECT_TRUE(run.editorPainted) << "the editor did not paint the host's window";
     }
@@ -116,7 +116,7 @@ TEST_P(HostBehaviours, LeaveAnInstanceThatPlaysAsThePoliteHostsDoes)
     const long at = firstDifference(played, expected);
     EXPECT_EQ(at, -1) << "plays otherwise than the instance that saved the project, from frame " << at;
     if (row.writesHostFields()) {
-        EXPECT_TRUE(testhost::x11::holdsTheHostsFields(fx.effect())) << "the plug-in wrote a field the host owns";
+        EXPECT_TRUE(host_test::x11::holdsTheHostsFields(fx.effect())) << "the plug-in wrote a field the host owns";
     }
     expectStillWorks(d, fx, row.name);
 }
@@ -128,8 +128,8 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostBehaviours,
                          ::testing::Combine(::testing::ValuesIn(deliverables()),
-                                            ::testing::ValuesIn(testhost::x11::hostBehaviours())),
+                                            ::testing::ValuesIn(host_test::x11::hostBehaviours())),
                          caseName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -6,7 +6,7 @@
 
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 intptr_t silentHost(vst2::AEffect*, int32_t, int32_t, intptr_t, void*, float)
@@ -49,4 +49,4 @@ TEST_P(HostOwnedFields, AHostPointerInUserBeforeOpenIsLeftAlone)
 INSTANTIATE_TEST_SUITE_P(Deliverables, HostOwnedFields, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

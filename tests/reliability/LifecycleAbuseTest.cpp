@@ -1,10 +1,9 @@
 // Lifecycle abuse on one thread: close without open, suspend without resume (as Ardour's scanner
 // does), a scanner's questions and then close, 100 instances of each deliverable at once.
-#include <array>
-
 #include "tests/reliability/AbuseSupport.h"
+#include "tests/support/ScannerQuestions.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 class LifecycleAbuse : public ::testing::TestWithParam<Deliverable> {};
@@ -21,13 +20,7 @@ TEST_P(LifecycleAbuse, CloseWithoutOpenAndSuspendWithoutResume)
         auto fx = library(d).instantiate();
         ASSERT_TRUE(fx);
         fx->dispatch(vst2::effMainsChanged, 0, 0);
-        for (int32_t op : {58, 45, 47, 35}) {
-            std::array<char, 256> buffer{};
-            fx->dispatch(op, 0, 0, buffer.data());
-        }
-        for (const char* what : {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstEvents", "receiveVstTimeInfo",
-                                 "offline", "bypass", ""})
-            fx->canDo(what);
+        support_test::askLikeAScanner(*fx);
         fx->dispatch(vst2::effMainsChanged, 0, 0);
         EXPECT_EQ(fx->closeRaw(), 1);
     }
@@ -36,14 +29,14 @@ TEST_P(LifecycleAbuse, CloseWithoutOpenAndSuspendWithoutResume)
 TEST_P(LifecycleAbuse, AHundredInstancesAtOnceEachRenderAndClose)
 {
     const Deliverable& d = GetParam();
-    std::vector<std::unique_ptr<testhost::PluginInstance>> all;
+    std::vector<std::unique_ptr<host_test::PluginInstance>> all;
     for (int i = 0; i < 100; ++i) {
         all.push_back(startInstance(d, 48000.0f, 256));
         ASSERT_TRUE(all.back()) << "instance " << i;
     }
     for (size_t i = 0; i < all.size(); ++i) {
         auto& fx = *all[i];
-        fx.sendEvents({testhost::noteOn(0, 0, 40 + static_cast<int>(i % 40), 100)});
+        fx.sendEvents({host_test::noteOn(0, 0, 40 + static_cast<int>(i % 40), 100)});
         fillNoise(fx, 256, static_cast<uint32_t>(i));
         fx.process(256);
         if (d.renders) {
@@ -62,4 +55,4 @@ TEST_P(LifecycleAbuse, AHundredInstancesAtOnceEachRenderAndClose)
 INSTANTIATE_TEST_SUITE_P(Deliverables, LifecycleAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

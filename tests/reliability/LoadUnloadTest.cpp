@@ -9,7 +9,7 @@
 #include "tests/reliability/AbuseSupport.h"
 #include "tests/support/MemoryMidiBus.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 constexpr int kCycles = 20;
@@ -19,14 +19,14 @@ bool haveAlsaSequencer()
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
-void useOnce(const Deliverable& d, testhost::PluginInstance& fx, int cycle)
+void useOnce(const Deliverable& d, host_test::PluginInstance& fx, int cycle)
 {
     fx.setTempo(120.0);
     fx.startLikeHost(44100.0f, 256);
     giveVariedState(d, fx, static_cast<uint32_t>(cycle));
     const Bytes chunk = fx.getChunk();
     EXPECT_EQ(fx.setChunk(chunk), 1);
-    fx.sendEvents({testhost::noteOn(3, 0, 60, 100)});
+    fx.sendEvents({host_test::noteOn(3, 0, 60, 100)});
     fillNoise(fx, 256);
     fx.process(256);
     if (d.renders) {
@@ -45,13 +45,13 @@ TEST_P(LoadUnload, LoadUseCloseAndDlcloseTwentyTimes)
     std::vector<int> threadsAfterFirstCycle;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         if (cycle == 1) {
-            testhost::settleRuntimeThreads();
-            threadsAfterFirstCycle = testhost::processThreadIds();
+            host_test::settleRuntimeThreads();
+            threadsAfterFirstCycle = host_test::processThreadIds();
         }
         // The deliverable itself.
         {
             std::string error;
-            auto lib = testhost::PluginLibrary::open(testhost::deliverablePath(d.name), &error);
+            auto lib = host_test::PluginLibrary::open(host_test::deliverablePath(d.name), &error);
             ASSERT_TRUE(lib) << error;
             auto fx = lib->instantiate();
             if (d.virusTool && !haveAlsaSequencer()) {
@@ -65,9 +65,10 @@ TEST_P(LoadUnload, LoadUseCloseAndDlcloseTwentyTimes)
         }
         // The test twin of a Virus tool.
         if (d.virusTool) {
-            auto lib = testhost::PluginLibrary::open(testhost::testPluginPath(d.loadedFile));
+            auto lib = host_test::PluginLibrary::open(host_test::testPluginPath(d.loadedFile));
             ASSERT_TRUE(lib);
-            auto* b = reinterpret_cast<virus::TestMidiBusFunction>(lib->symbol(virus::kTestMidiBusSymbol));
+            auto* b =
+                reinterpret_cast<support_test::TestMidiBusFunction>(lib->symbol(support_test::kTestMidiBusSymbol));
             ASSERT_NE(b, nullptr);
             bus(d);  // the ports the state names
             auto fx = lib->instantiate();
@@ -78,15 +79,15 @@ TEST_P(LoadUnload, LoadUseCloseAndDlcloseTwentyTimes)
         }
     }
     // The last close of each cycle ends the module's message thread and its MIDI clients' threads.
-    const auto left = testhost::threadsLeftSince(threadsAfterFirstCycle);
-    EXPECT_TRUE(left.empty()) << d.name << " left threads behind: " << testhost::describeThreads(left);
+    const auto left = host_test::threadsLeftSince(threadsAfterFirstCycle);
+    EXPECT_TRUE(left.empty()) << d.name << " left threads behind: " << host_test::describeThreads(left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, LoadUnload, ::testing::ValuesIn(deliverables()), deliverableName);
 
 TEST(LoadUnloadSideBySide, AllSixLoadedTogetherEachRenderBetweenTheOthers)
 {
-    std::vector<std::unique_ptr<testhost::PluginInstance>> all;
+    std::vector<std::unique_ptr<host_test::PluginInstance>> all;
     for (const Deliverable& d : deliverables()) {
         all.push_back(startInstance(d));
         ASSERT_TRUE(all.back()) << d.name;
@@ -96,7 +97,7 @@ TEST(LoadUnloadSideBySide, AllSixLoadedTogetherEachRenderBetweenTheOthers)
         for (size_t i = 0; i < all.size(); ++i) {
             auto& fx = *all[i];
             if (block % 5 == 0)
-                fx.sendEvents({testhost::noteOn(block, 0, 50 + block, 100)});
+                fx.sendEvents({host_test::noteOn(block, 0, 50 + block, 100)});
             fillNoise(fx, 512, static_cast<uint32_t>(block));
             fx.process(512);
             if (deliverables()[i].renders) {
@@ -117,4 +118,4 @@ TEST(LoadUnloadSideBySide, AllSixLoadedTogetherEachRenderBetweenTheOthers)
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

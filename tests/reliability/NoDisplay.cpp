@@ -8,7 +8,7 @@
 // running in parallel has its private Xvfb. So DISPLAY names a display no server here has.
 #include <stdlib.h>
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 const bool headless = [] {
@@ -17,4 +17,4 @@ const bool headless = [] {
 }();
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

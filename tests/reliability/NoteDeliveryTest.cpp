@@ -12,11 +12,11 @@
 
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
-using testhost::noteOff;
-using testhost::noteOn;
+using host_test::noteOff;
+using host_test::noteOn;
 
 constexpr int kBlock = 512;
 // The synthesizer's default release is 1 ms: 20 blocks (0.23 s) leave it ample time.
@@ -54,7 +54,7 @@ protected:
     int note() const { return std::string(GetParam().name) == "KivoTrigger" ? 30 : 60; }
 
     // One block: noise into the effects, silence into the synthesizer.
-    void block(testhost::PluginInstance& fx, uint32_t seed)
+    void block(host_test::PluginInstance& fx, uint32_t seed)
     {
         if (synth())
             fx.fillInput(0.0f);
@@ -90,7 +90,7 @@ protected:
     }
 
     // First frame (channel 0 or 1) that is not the note-free output, or -1.
-    long firstNoteFrame(testhost::PluginInstance& fx)
+    long firstNoteFrame(host_test::PluginInstance& fx)
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < kBlock; ++i) {
@@ -129,4 +129,4 @@ TEST_P(MidiAnswers, TakesNotesOnSixteenChannelsAndClaimsToSendNone)
 INSTANTIATE_TEST_SUITE_P(Deliverables, MidiAnswers, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

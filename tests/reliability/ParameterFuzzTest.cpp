@@ -6,7 +6,7 @@
 
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 constexpr int kOperations = 10000;
@@ -51,8 +51,8 @@ TEST_P(ParameterFuzz, RandomWritesReadsAndTextsInterleavedWithProcessingKeepOutp
             break;
         }
         case 7:
-            fx->sendEvents({testhost::noteOn(frames(rng) % 64, note(rng) % 16, note(rng), 1 + note(rng) % 127),
-                            testhost::noteOff(frames(rng), note(rng) % 16, note(rng), 0)});
+            fx->sendEvents({host_test::noteOn(frames(rng) % 64, note(rng) % 16, note(rng), 1 + note(rng) % 127),
+                            host_test::noteOff(frames(rng), note(rng) % 16, note(rng), 0)});
             break;
         default: {
             const int f = frames(rng);
@@ -76,4 +76,4 @@ TEST_P(ParameterFuzz, RandomWritesReadsAndTextsInterleavedWithProcessingKeepOutp
 INSTANTIATE_TEST_SUITE_P(Deliverables, ParameterFuzz, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

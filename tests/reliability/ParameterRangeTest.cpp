@@ -16,7 +16,7 @@
 #include "tests/reliability/AbuseSupport.h"
 #include "tests/support/MemoryMidiBus.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 constexpr int kBlock = 512;
@@ -39,13 +39,13 @@ const OddValue kOddValues[] = {
 };
 
 // A note from frame 0 over noise: the synthesizer sounds it, the crusher crushes the noise.
-std::vector<float> render(testhost::PluginInstance& fx)
+std::vector<float> render(host_test::PluginInstance& fx)
 {
     std::vector<float> out;
-    fx.sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::noteOn(100, 0, 67, 90)});
+    fx.sendEvents({host_test::noteOn(0, 0, 60, 100), host_test::noteOn(100, 0, 67, 90)});
     for (int b = 0; b < kBlocks; ++b) {
         if (b == kBlocks - 2)
-            fx.sendEvents({testhost::noteOff(0, 0, 60, 0), testhost::noteOff(0, 0, 67, 0)});
+            fx.sendEvents({host_test::noteOff(0, 0, 60, 0), host_test::noteOff(0, 0, 67, 0)});
         fillNoise(fx, kBlock, static_cast<uint32_t>(b + 11));
         fx.process(kBlock);
         for (int c = 0; c < 2; ++c)
@@ -114,7 +114,7 @@ int sentValue(const std::vector<unsigned char>& message)
 TEST(RemoteEditorParameterRange, OddValuesAreStoredAnsweredAndSentAsTheirClampedValue)
 {
     const Deliverable d = deliverablesNamed({"KivoVirusTi"}).at(0);
-    virus::MemoryMidiBus* b = bus(d);
+    support_test::MemoryMidiBus* b = bus(d);
     ASSERT_NE(b, nullptr);
     const int out = busOutPort(d);
     auto fx = startInstance(d);
@@ -159,4 +159,4 @@ TEST(RemoteEditorParameterRange, OddValuesAreStoredAnsweredAndSentAsTheirClamped
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

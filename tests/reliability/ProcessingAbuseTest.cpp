@@ -7,12 +7,12 @@
 
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 class ProcessingAbuse : public ::testing::TestWithParam<Deliverable> {};
 
-void renderWithEvents(const Deliverable& d, testhost::PluginInstance& fx, int frames, const std::string& what)
+void renderWithEvents(const Deliverable& d, host_test::PluginInstance& fx, int frames, const std::string& what)
 {
     const int32_t lateAndEarly[] = {0,
                                     frames - 1,
@@ -24,9 +24,9 @@ void renderWithEvents(const Deliverable& d, testhost::PluginInstance& fx, int fr
     std::vector<vst2::VstMidiEvent> events;
     int note = 48;
     for (int32_t delta : lateAndEarly) {
-        events.push_back(testhost::noteOn(delta, 0, note, 100));
-        events.push_back(testhost::pitchBend(delta, 0, 0x7F, 0x7F));
-        events.push_back(testhost::noteOff(delta, 0, note - 12, 0));
+        events.push_back(host_test::noteOn(delta, 0, note, 100));
+        events.push_back(host_test::pitchBend(delta, 0, 0x7F, 0x7F));
+        events.push_back(host_test::noteOff(delta, 0, note - 12, 0));
         ++note;
     }
     fx.sendEvents(events);
@@ -102,4 +102,4 @@ TEST_P(ProcessingAbuse, ProcessingBeforeAnySampleRateOrResume)
 INSTANTIATE_TEST_SUITE_P(Deliverables, ProcessingAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -4,7 +4,7 @@
 // exception reaching the host, and leave an instance that still works.
 #include "tests/reliability/AbuseSupport.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 class StateAbuse : public ::testing::TestWithParam<Deliverable> {};
@@ -89,4 +89,4 @@ TEST_P(StateAbuse, ForeignAndRandomChunksAreRestoredWithoutHarm)
 INSTANTIATE_TEST_SUITE_P(Deliverables, StateAbuse, ::testing::ValuesIn(deliverables()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

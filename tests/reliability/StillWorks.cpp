@@ -8,7 +8,7 @@
 #include "tests/reliability/AbuseSupport.h"
 #include "tests/support/MemoryMidiBus.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 constexpr int kBlock = 512;
@@ -24,9 +24,9 @@ double rms(const std::vector<float>& samples, int frames)
 
 // The state the abuse left: it renders finite samples, answers its name, and its chunk comes back
 // byte for byte from a fresh instance.
-void expectStateStillUsable(const Deliverable& d, testhost::PluginInstance& fx)
+void expectStateStillUsable(const Deliverable& d, host_test::PluginInstance& fx)
 {
-    fx.sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::noteOn(5, 0, 67, 90)});
+    fx.sendEvents({host_test::noteOn(0, 0, 60, 100), host_test::noteOn(5, 0, 67, 90)});
     for (int block = 0; block < 4; ++block) {
         fillNoise(fx, kBlock, static_cast<uint32_t>(block));
         fx.fillOutput(0.0f);
@@ -36,7 +36,7 @@ void expectStateStillUsable(const Deliverable& d, testhost::PluginInstance& fx)
             EXPECT_EQ(bad, -1) << "non-finite output sample at " << bad << " of block " << block;
         }
     }
-    fx.sendEvents({testhost::noteOff(0, 0, 60, 0), testhost::noteOff(0, 0, 67, 0)});
+    fx.sendEvents({host_test::noteOff(0, 0, 60, 0), host_test::noteOff(0, 0, 67, 0)});
     fx.process(64);
 
     const auto productName = fx.text(vst2::effGetEffectName);
@@ -66,11 +66,11 @@ Bytes defaultState(const Deliverable& d)
 // at most 1 ms attack, 0.1 s decay and 1 ms release; a second of audio is ten times that. A voice
 // can be active and silent (envelope 2 still decaying, it does not reach the volume by default),
 // so silence in the output would not show that the voices are free.
-void endWhatTheAbuseLeftSounding(testhost::PluginInstance& fx)
+void endWhatTheAbuseLeftSounding(host_test::PluginInstance& fx)
 {
     std::vector<vst2::VstMidiEvent> offs;
     for (int note = 0; note < 128; ++note)
-        offs.push_back(testhost::noteOff(0, 0, note, 0));
+        offs.push_back(host_test::noteOff(0, 0, note, 0));
     fx.sendEvents(offs);
     for (int frames = 0; frames < 44100; frames += kBlock) {
         fx.fillInput(0.0f);
@@ -78,10 +78,10 @@ void endWhatTheAbuseLeftSounding(testhost::PluginInstance& fx)
     }
 }
 
-void expectSynthSounds(testhost::PluginInstance& fx)
+void expectSynthSounds(host_test::PluginInstance& fx)
 {
     endWhatTheAbuseLeftSounding(fx);
-    fx.sendEvents({testhost::noteOn(0, 0, 60, 100)});
+    fx.sendEvents({host_test::noteOn(0, 0, 60, 100)});
     double loudest = 0.0;
     for (int block = 0; block < 8; ++block) {
         fx.fillInput(0.0f);
@@ -90,13 +90,13 @@ void expectSynthSounds(testhost::PluginInstance& fx)
         loudest = std::max({loudest, rms(fx.output(0), kBlock), rms(fx.output(1), kBlock)});
     }
     EXPECT_GT(loudest, 0.01) << "a held note on the default patch is silent";
-    fx.sendEvents({testhost::noteOff(0, 0, 60, 0)});
+    fx.sendEvents({host_test::noteOff(0, 0, 60, 0)});
     fx.process(kBlock);
 }
 
 // At the defaults a constant 0.25 on both inputs settles at -0.26934 on both outputs: half the
 // sum quantised and inverted (-0.25), shaped by the 0.94624 power law, passed at zero frequency.
-void expectCrusherCrushes(testhost::PluginInstance& fx)
+void expectCrusherCrushes(host_test::PluginInstance& fx)
 {
     for (int block = 0; block < 8; ++block) {
         fx.fillInput(0.25f);
@@ -107,15 +107,15 @@ void expectCrusherCrushes(testhost::PluginInstance& fx)
 }
 
 // Processes one block of noise with a note-on at `at` (none when at < 0); outputs stay in fx.
-void noiseBlock(testhost::PluginInstance& fx, uint32_t seed, int at, int note)
+void noiseBlock(host_test::PluginInstance& fx, uint32_t seed, int at, int note)
 {
     fillNoise(fx, kBlock, seed);
     if (at >= 0)
-        fx.sendEvents({testhost::noteOn(at, 0, note, 100)});
+        fx.sendEvents({host_test::noteOn(at, 0, note, 100)});
     fx.process(kBlock);
 }
 
-void expectPassThrough(testhost::PluginInstance& fx, const char* when)
+void expectPassThrough(host_test::PluginInstance& fx, const char* when)
 {
     noiseBlock(fx, 31, -1, 0);
     for (int c = 0; c < 2; ++c)
@@ -127,7 +127,7 @@ void expectPassThrough(testhost::PluginInstance& fx, const char* when)
 }
 
 // Note 30 (36 or below) loops the two input samples that follow the note-on.
-void expectTriggerLoops(testhost::PluginInstance& fx)
+void expectTriggerLoops(host_test::PluginInstance& fx)
 {
     expectPassThrough(fx, "no note held");
     constexpr int at = 100;
@@ -138,12 +138,12 @@ void expectTriggerLoops(testhost::PluginInstance& fx)
         for (int i = at; i < kBlock; ++i)
             ASSERT_EQ(fx.output(c)[size_t(i)], (i - at) % 2 == 0 ? first : second) << "channel " << c << " frame " << i;
     }
-    fx.sendEvents({testhost::noteOff(0, 0, 30, 0)});
+    fx.sendEvents({host_test::noteOff(0, 0, 30, 0)});
     expectPassThrough(fx, "after the note-off");
 }
 
 // A note-on starts a cycle with a fade-in: the first sample 0, the second a tenth of the input.
-void expectGateGates(testhost::PluginInstance& fx)
+void expectGateGates(host_test::PluginInstance& fx)
 {
     expectPassThrough(fx, "no note held");
     constexpr int at = 100;
@@ -153,7 +153,7 @@ void expectGateGates(testhost::PluginInstance& fx)
         EXPECT_NEAR(fx.output(c)[at + 1], 0.1f * fx.input(c)[at + 1], 1e-6f) << "channel " << c;
         EXPECT_EQ(fx.output(c)[at - 1], fx.input(c)[at - 1]) << "channel " << c << ", before the note";
     }
-    fx.sendEvents({testhost::noteOff(0, 0, 72, 0)});
+    fx.sendEvents({host_test::noteOff(0, 0, 72, 0)});
     expectPassThrough(fx, "after the note-off");
 }
 
@@ -164,13 +164,13 @@ bool contains(const std::vector<std::vector<unsigned char>>& messages, const std
 
 // Given the bus ports and part 4, a host note-on reaches the synthesizer as 94 3C 64; the output
 // buffers stay as the host filled them.
-void expectRemoteEditorForwardsNotes(const Deliverable& d, testhost::PluginInstance& fx)
+void expectRemoteEditorForwardsNotes(const Deliverable& d, host_test::PluginInstance& fx)
 {
-    virus::MemoryMidiBus* b = bus(d);
+    support_test::MemoryMidiBus* b = bus(d);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(fx.setChunk(remoteEditorChunk(kInPortName, kOutPortName, 4, virusDump(524, 4, "StillWorks"))), 1);
     b->clearSentMessages(busOutPort(d));
-    fx.sendEvents({testhost::noteOn(10, 9, 60, 100)});
+    fx.sendEvents({host_test::noteOn(10, 9, 60, 100)});
     fx.fillOutput(0.5f);
     fx.process(kBlock);
     EXPECT_EQ(fx.output(0)[0], 0.5f);
@@ -181,9 +181,9 @@ void expectRemoteEditorForwardsNotes(const Deliverable& d, testhost::PluginInsta
 
 // A chunk naming the bus ports opens them and sets the synthesizer into sequencer mode; a dump the
 // synthesizer sends lands in the chunk.
-void expectLibrarianTalksToTheSynth(const Deliverable& d, testhost::PluginInstance& fx)
+void expectLibrarianTalksToTheSynth(const Deliverable& d, host_test::PluginInstance& fx)
 {
-    virus::MemoryMidiBus* b = bus(d);
+    support_test::MemoryMidiBus* b = bus(d);
     ASSERT_NE(b, nullptr);
     b->clearSentMessages(busOutPort(d));
     EXPECT_EQ(fx.setChunk(librarianChunk({}, kInPortName, kOutPortName)), 1);
@@ -202,7 +202,7 @@ void expectLibrarianTalksToTheSynth(const Deliverable& d, testhost::PluginInstan
 
 }  // namespace
 
-void expectStillWorks(const Deliverable& d, testhost::PluginInstance& fx, const std::string& after)
+void expectStillWorks(const Deliverable& d, host_test::PluginInstance& fx, const std::string& after)
 {
     const std::string product = d.name;
     SCOPED_TRACE(product + " after " + after);
@@ -235,4 +235,4 @@ void expectStillWorks(const Deliverable& d, testhost::PluginInstance& fx, const 
         ADD_FAILURE() << "no job check for " << product;
 }
 
-}  // namespace reliability
+}  // namespace reliability_test

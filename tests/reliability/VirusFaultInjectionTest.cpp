@@ -14,7 +14,7 @@
 #include "tests/support/MessageThreadFence.h"
 #include "tests/support/VirusTestData.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 using Message = std::vector<unsigned char>;
@@ -39,7 +39,7 @@ constexpr bool kSanitized = false;
 
 Message parameterChange(uint8_t command, uint8_t part, uint8_t offset, uint8_t value)
 {
-    return virus_test::parameterChange(command, part, offset, value);
+    return support_test::parameterChange(command, part, offset, value);
 }
 
 // Message n of the flood: parameter changes on pages A and B of any part, controllers, a note,
@@ -91,7 +91,7 @@ long heapInUseKiB()
 // Times every host call the test makes, so a hang shows as a failure and not as a timeout.
 class TimedHost {
 public:
-    explicit TimedHost(testhost::PluginInstance& fx) : fx(fx) {}
+    explicit TimedHost(host_test::PluginInstance& fx) : fx(fx) {}
     template <class F>
     void call(const char* what, F&& f)
     {
@@ -116,7 +116,7 @@ public:
     }
 
 private:
-    testhost::PluginInstance& fx;
+    host_test::PluginInstance& fx;
     double longest = 0.0;
     const char* longestWhat = "";
 };
@@ -137,7 +137,7 @@ protected:
         inPort = b->addInputPort(inName);
         outPort = b->addOutputPort(outName);
     }
-    std::unique_ptr<testhost::PluginInstance> connected()
+    std::unique_ptr<host_test::PluginInstance> connected()
     {
         auto fx = startInstance(d);
         if (!fx)
@@ -147,7 +147,7 @@ protected:
     }
     // The tool still handles its MIDI input: the remote editor reports a parameter change to the
     // host, the librarian files a dump in its slot.
-    void expectInputStillHandled(testhost::PluginInstance& fx, const std::string& after)
+    void expectInputStillHandled(host_test::PluginInstance& fx, const std::string& after)
     {
         SCOPED_TRACE(std::string(d.name) + " after " + after);
         fx.clearRecords();
@@ -194,7 +194,7 @@ protected:
     }
 
     Deliverable d{};
-    virus::MemoryMidiBus* b = nullptr;
+    support_test::MemoryMidiBus* b = nullptr;
     std::string inName, outName;
     int inPort = -1, outPort = -1;
 };
@@ -313,7 +313,7 @@ TEST_P(VirusFaultInjection, PortsVanishingWhileTrafficFlowsAndComingBack)
 
 TEST_P(VirusFaultInjection, OpensAndSendsThatThrowNeverReachTheHost)
 {
-    using Op = virus::MemoryMidiBus::Operation;
+    using Op = support_test::MemoryMidiBus::Operation;
     addPorts("Throwing");
     auto fx = startInstance(d);
     ASSERT_TRUE(fx);
@@ -376,32 +376,34 @@ TEST(VirusFaultInjectionHeadless, PortErrorAlertsWithoutAnXDisplayLeaveTheHostRu
     for (const char* module : {"KivoVirusTiMemAlerts", "KivoVirusMem"}) {
         SCOPED_TRACE(module);
         std::string error;
-        auto lib = testhost::PluginLibrary::open(testhost::testPluginPath(module), &error);
+        auto lib = host_test::PluginLibrary::open(host_test::testPluginPath(module), &error);
         ASSERT_TRUE(lib) << error;
         auto fx = lib->instantiate();
         ASSERT_TRUE(fx);
         fx->startLikeHost(44100.0f, 256);
         // Both ports are there but opening them throws, as RtMidi does when ALSA refuses: each
         // restore posts an alert.
-        auto getBus = reinterpret_cast<virus::TestMidiBusFunction>(lib->symbol(virus::kTestMidiBusSymbol));
+        auto getBus =
+            reinterpret_cast<support_test::TestMidiBusFunction>(lib->symbol(support_test::kTestMidiBusSymbol));
         ASSERT_NE(getBus, nullptr);
-        virus::MemoryMidiBus* b = getBus();
+        support_test::MemoryMidiBus* b = getBus();
         b->addInputPort("Headless In");
         b->addOutputPort("Headless Out");
-        b->setFailure(virus::MemoryMidiBus::Operation::OpenInput, -1);
-        b->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, -1);
+        b->setFailure(support_test::MemoryMidiBus::Operation::OpenInput, -1);
+        b->setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, -1);
         const bool remote = std::string(module) == "KivoVirusTiMemAlerts";
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(fx->setChunk(remote ? remoteEditorChunk("Headless In", "Headless Out", 0, {})
                                           : librarianChunk({}, "Headless In", "Headless Out")),
                       1);
-        b->setFailure(virus::MemoryMidiBus::Operation::OpenInput, 0);
-        b->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 0);
+        b->setFailure(support_test::MemoryMidiBus::Operation::OpenInput, 0);
+        b->setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, 0);
         // The message thread runs the posted alerts (a crash there ends the process); the fence
         // comes after them. Each restore posts at least one.
-        auto fence = reinterpret_cast<virus_test::MessageFenceFunction>(lib->symbol(virus_test::kMessageFenceSymbol));
+        auto fence =
+            reinterpret_cast<support_test::MessageFenceFunction>(lib->symbol(support_test::kMessageFenceSymbol));
         auto presented =
-            reinterpret_cast<virus_test::PresentedAlertsFunction>(lib->symbol(virus_test::kPresentedAlertsSymbol));
+            reinterpret_cast<support_test::PresentedAlertsFunction>(lib->symbol(support_test::kPresentedAlertsSymbol));
         ASSERT_NE(fence, nullptr);
         ASSERT_NE(presented, nullptr);
         EXPECT_TRUE(fence(kWaitMs)) << "the message thread ran what was posted to it";
@@ -424,4 +426,4 @@ std::vector<Deliverable> virusTools()
 INSTANTIATE_TEST_SUITE_P(VirusTools, VirusFaultInjection, ::testing::ValuesIn(virusTools()), deliverableName);
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

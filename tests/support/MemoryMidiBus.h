@@ -4,11 +4,11 @@
 // plug-in sent, and makes port operations throw on demand.
 //
 // Two ways to reach it:
-// - in a test binary linked with kivo_virus_backend_memory: virus::memoryMidiBus();
+// - in a test binary linked with kivo_virus_backend_memory: support_test::memoryMidiBus();
 // - in a test that dlopens a test-only plug-in module (e.g. KivoVirusTiMem.so, built from the
 //   deliverable's sources, LIBS ... kivo_virus_backend_memory and
-//   EXPORTS_MAP ${KIVO_MEMORY_BUS_EXPORTS_MAP}): dlsym(handle, virus::kTestMidiBusSymbol) gives a
-//   virus::TestMidiBusFunction that returns the module's bus. The module and the test are
+//   EXPORTS_MAP ${KIVO_MEMORY_BUS_EXPORTS_MAP}): dlsym(handle, support_test::kTestMidiBusSymbol) gives a
+//   support_test::TestMidiBusFunction that returns the module's bus. The module and the test are
 //   separate binaries built by the same compiler: the interface is virtual functions and std
 //   types only, and nothing here throws across it.
 //
@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-namespace virus {
+namespace support_test {
 
 class MemoryMidiBus {
 public:
@@ -105,7 +105,7 @@ MemoryMidiBus& memoryMidiBus();
 using TestMidiBusFunction = MemoryMidiBus* (*)();
 inline constexpr const char* kTestMidiBusSymbol = "kivoTestMidiBus";
 
-}  // namespace virus
+}  // namespace support_test
 
 // Exported by the test-only plug-in modules (see above).
-extern "C" virus::MemoryMidiBus* kivoTestMidiBus();
+extern "C" support_test::MemoryMidiBus* kivoTestMidiBus();

@@ -8,6 +8,7 @@
 #include "framework/juce/JuceHeader.h"
 #include "virus/tools/ErrorAlert.h"
 
+namespace support_test {
 namespace {
 
 struct Fence {
@@ -18,6 +19,7 @@ struct Fence {
 
 }  // namespace
 
+// C linkage: exported under these names whatever namespace holds them.
 extern "C" __attribute__((visibility("default"))) bool kivoTestMessageFence(int timeoutMs)
 {
     // Shared with the posted message, which may run after a wait that timed out.
@@ -37,3 +39,5 @@ extern "C" __attribute__((visibility("default"))) unsigned kivoTestPresentedAler
 {
     return virus::presentedErrorAlerts();
 }
+
+}  // namespace support_test

@@ -4,7 +4,7 @@
 // $<TARGET_OBJECTS:kivo_test_message_fence>; a test finds it with dlsym.
 #pragma once
 
-namespace virus_test {
+namespace support_test {
 
 // [any thread but the module's message thread] Posts a message to the module's message thread and
 // waits up to `timeoutMs` for it to run; false when it did not (no message thread, or it hangs).
@@ -16,7 +16,7 @@ inline constexpr const char* kMessageFenceSymbol = "kivoTestMessageFence";
 using PresentedAlertsFunction = unsigned (*)();
 inline constexpr const char* kPresentedAlertsSymbol = "kivoTestPresentedAlerts";
 
-}  // namespace virus_test
+}  // namespace support_test
 
 extern "C" bool kivoTestMessageFence(int timeoutMs);
 extern "C" unsigned kivoTestPresentedAlerts();

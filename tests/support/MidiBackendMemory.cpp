@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+namespace support_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -116,7 +117,7 @@ private:
     Bus& bus;
 };
 
-class Bus : public virus::MemoryMidiBus, public virus::MidiBackend {
+class Bus : public MemoryMidiBus, public virus::MidiBackend {
 public:
     // --- MidiBackend
     std::unique_ptr<virus::MidiInputPort> createInput(const std::string& clientName,
@@ -419,7 +420,7 @@ void MemoryInput::openPort(unsigned int index, const std::string& portName_)
     if (index >= ids.size())
         rtMidiThrow("MidiInAlsa::openPort: the 'portNumber' argument (" + std::to_string(index) + ") is invalid.",
                     RtMidiError::INVALID_PARAMETER);
-    if (bus.consumeFailure(virus::MemoryMidiBus::Operation::OpenInput))
+    if (bus.consumeFailure(MemoryMidiBus::Operation::OpenInput))
         rtMidiThrow("MidiInAlsa::openPort: ALSA error making port connection.", RtMidiError::DRIVER_ERROR);
     if (thread.joinable())
         rtMidiThrow("MidiInAlsa::openPort: error starting MIDI input thread!", RtMidiError::THREAD_ERROR);
@@ -605,7 +606,7 @@ void MemoryOutput::openPort(unsigned int index, const std::string& portName_)
     if (index >= ids.size())
         rtMidiThrow("MidiOutAlsa::openPort: the 'portNumber' argument (" + std::to_string(index) + ") is invalid.",
                     RtMidiError::INVALID_PARAMETER);
-    if (bus.consumeFailure(virus::MemoryMidiBus::Operation::OpenOutput))
+    if (bus.consumeFailure(MemoryMidiBus::Operation::OpenOutput))
         rtMidiThrow("MidiOutAlsa::openPort: ALSA error making port connection.", RtMidiError::DRIVER_ERROR);
     open = true;
     port = ids[index];
@@ -630,7 +631,7 @@ void MemoryOutput::sendMessage(const std::vector<unsigned char>* message)
     // RtMidi 5 reads element 0 first: an empty message throws std::out_of_range.
     (void)message->at(0);
     std::lock_guard<std::mutex> lock(bus.mutex);
-    if (bus.consumeFailure(virus::MemoryMidiBus::Operation::Send))
+    if (bus.consumeFailure(MemoryMidiBus::Operation::Send))
         rtMidiThrow("MidiOutAlsa::sendMessage: error sending MIDI message to port.", RtMidiError::DRIVER_ERROR);
     if (open)
         bus.recordSent(port, *message);
@@ -638,17 +639,21 @@ void MemoryOutput::sendMessage(const std::vector<unsigned char>* message)
 
 }  // namespace
 
-virus::MidiBackend& virus::midiBackend()
+MemoryMidiBus& memoryMidiBus()
 {
     return theBus();
 }
 
-virus::MemoryMidiBus& virus::memoryMidiBus()
-{
-    return theBus();
-}
-
-extern "C" __attribute__((visibility("default"))) virus::MemoryMidiBus* kivoTestMidiBus()
+// C linkage: exported under this name whatever namespace holds it.
+extern "C" __attribute__((visibility("default"))) MemoryMidiBus* kivoTestMidiBus()
 {
     return &theBus();
+}
+
+}  // namespace support_test
+
+// The port layer's backend declared in virus/MidiPort.h, here on the in-memory bus.
+virus::MidiBackend& virus::midiBackend()
+{
+    return support_test::theBus();
 }

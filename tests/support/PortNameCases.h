@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace virus_test {
+namespace support_test {
 
 struct PortNameCase {
     const char* label;
@@ -25,4 +25,4 @@ inline std::vector<PortNameCase> portNameCases()
     };
 }
 
-}  // namespace virus_test
+}  // namespace support_test

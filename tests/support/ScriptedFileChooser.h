@@ -8,7 +8,7 @@
 #include "framework/juce/JuceHeader.h"
 #include "virus/tools/ToolFileDialog.h"
 
-namespace virus_test {
+namespace support_test {
 
 class ScriptedFileChooser : public virus::FileChooser {
 public:
@@ -34,4 +34,4 @@ public:
     }
 };
 
-}  // namespace virus_test
+}  // namespace support_test

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-namespace virus_test {
+namespace support_test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The names the suites give the in-memory bus's two ports, as a Virus TI names its own.
+inline constexpr const char* kInName = "Virus TI In";
+inline constexpr const char* kOutName = "Virus TI Out";
 
 inline constexpr size_t kDumpSize = 524;
 inline constexpr size_t kNamePosition = 249;
@@ -114,4 +118,4 @@ inline Bytes librarianChunk16(const std::vector<Bytes>& slots, const std::string
     return librarianChunk(2, sixteen, in, out);
 }
 
-}  // namespace virus_test
+}  // namespace support_test

@@ -13,7 +13,7 @@
 
 #include "tests/synth/SynthRender.h"
 
-namespace synthtest {
+namespace synth_test {
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -587,4 +587,4 @@ TEST(SynthSo, AbsurdSampleRatesAndTemposGiveFiniteOutput)
 }
 
 }  // namespace
-}  // namespace synthtest
+}  // namespace synth_test

@@ -18,7 +18,7 @@
 #include "tests/synth/SynthPatches.h"
 #include "tests/synth/SynthRender.h"
 
-namespace synthtest {
+namespace synth_test {
 namespace {
 
 // Relative RMS difference and largest sample difference the float engine may show.
@@ -83,7 +83,7 @@ const Row kRows[] = {
      {{100, 57, true}, {13000, 64, true}, {30000, 64, false}, {50000, 57, false}}},
 };
 
-int parameterIndex(testhost::PluginInstance& fx, const std::string& name)
+int parameterIndex(host_test::PluginInstance& fx, const std::string& name)
 {
     for (int i = 0; i < fx.numParams(); ++i)
         if (fx.text(8, i).text() == name)
@@ -127,4 +127,4 @@ TEST(SynthReference, RenderedNotesMatchTheModelOnEveryRouting)
 }
 
 }  // namespace
-}  // namespace synthtest
+}  // namespace synth_test

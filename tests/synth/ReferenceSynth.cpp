@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace synthtest {
+namespace synth_test {
 namespace refsynth {
 
 namespace {
@@ -701,4 +701,4 @@ Rendering render(const Patch& patch, const std::vector<NoteEvent>& score, int fr
 }
 
 }  // namespace refsynth
-}  // namespace synthtest
+}  // namespace synth_test

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace synthtest {
+namespace synth_test {
 namespace refsynth {
 
 struct NoteEvent {
@@ -45,4 +45,4 @@ struct Rendering {
 Rendering render(const Patch& patch, const std::vector<NoteEvent>& score, int frames);
 
 }  // namespace refsynth
-}  // namespace synthtest
+}  // namespace synth_test

@@ -19,7 +19,7 @@
 #include "plugins/synth/dsp/Voice.h"
 #include "plugins/synth/dsp/WaveForm.h"
 
-namespace synthtest {
+namespace synth_test {
 namespace {
 
 constexpr double kTwoPow64 = 18446744073709551616.0;
@@ -579,4 +579,4 @@ TEST(SynthDenormalGuard, FlushesInsideAndRestoresTheCallersMode)
 }
 
 }  // namespace
-}  // namespace synthtest
+}  // namespace synth_test

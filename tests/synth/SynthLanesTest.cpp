@@ -21,7 +21,7 @@
 #include "plugins/synth/dsp/OscillatorBank.h"
 #include "tests/synth/SynthPatches.h"
 
-namespace synthtest {
+namespace synth_test {
 namespace {
 
 using felmar::EnvelopeBank;
@@ -269,7 +269,7 @@ TEST(SynthLanes, OscillatorLanesIntegrateAsSingleWaveforms)
 
 // Notes that start and stop at different times (voices sounding, releasing and free side by
 // side), sines beside saws and pulses, and the heavy patch's moving cutoffs.
-std::vector<float> renderWithKernels(bool baseline, const synthtest::NamedPatch& patch)
+std::vector<float> renderWithKernels(bool baseline, const synth_test::NamedPatch& patch)
 {
     forceBaselineKernels(baseline);
     auto synth = std::make_unique<FelmarPlugin>(nullptr);
@@ -300,10 +300,10 @@ TEST(SynthLanes, TheSynthesizerRendersTheSameBitsWithAvxAndWithSse2)
         std::printf("  this CPU has no AVX: nothing to compare\n");
         return;
     }
-    synthtest::NamedPatch mixed = synthtest::kHeavyPatch;
+    synth_test::NamedPatch mixed = synth_test::kHeavyPatch;
     mixed.push_back({"Osc1.Shape", 0.0f});  // a sine beside the saw
     mixed.push_back({"Eg1.Release", 0.1f});
-    for (const synthtest::NamedPatch& patch : {synthtest::kHeavyPatch, mixed}) {
+    for (const synth_test::NamedPatch& patch : {synth_test::kHeavyPatch, mixed}) {
         const std::vector<float> avx = renderWithKernels(false, patch);
         const std::vector<float> sse2 = renderWithKernels(true, patch);
         ASSERT_EQ(avx.size(), sse2.size());
@@ -316,4 +316,4 @@ TEST(SynthLanes, TheSynthesizerRendersTheSameBitsWithAvxAndWithSse2)
 }
 
 }  // namespace
-}  // namespace synthtest
+}  // namespace synth_test

@@ -11,7 +11,7 @@
 #include "plugins/synth/FelmarParameters.h"
 #include "plugins/synth/FelmarPlugin.h"
 
-namespace synthtest {
+namespace synth_test {
 namespace {
 
 using namespace felmar;
@@ -122,8 +122,8 @@ TEST(SynthParameters, NoteDivisionsFromTheirSmallestClockValue)
         {1, 3, 0.7129f},  {3, 8, 0.7724f},  {1, 2, 0.8318f},  {2, 3, 0.8912f},  {3, 4, 0.9506f},
     };
     for (int e = 0; e < kNumNoteDivisions; ++e) {
-        EXPECT_EQ(kNoteDivisions[e].numerator, rows[e].numerator) << e;
-        EXPECT_EQ(kNoteDivisions[e].denominator, rows[e].denominator) << e;
+        EXPECT_EQ(noteDivisions[e].numerator, rows[e].numerator) << e;
+        EXPECT_EQ(noteDivisions[e].denominator, rows[e].denominator) << e;
         EXPECT_EQ(clockDivisionIndex(rows[e].from + 0.0001f), e) << e;
         if (e > 0) {
             EXPECT_EQ(clockDivisionIndex(rows[e].from - 0.0001f), e - 1) << e;
@@ -135,7 +135,7 @@ TEST(SynthParameters, NoteDivisionsFromTheirSmallestClockValue)
     EXPECT_EQ(clockDivisionIndex(kNaN), 0);
     EXPECT_EQ(clockDivisionIndex(kInf), 16);
     EXPECT_EQ(clockDivisionIndex(-kInf), 0);
-    EXPECT_EQ(formatDivision(kNoteDivisions[4]), "3/64");
+    EXPECT_EQ(formatDivision(noteDivisions[4]), "3/64");
 }
 
 TEST(SynthControl, ClockedDelayLength)
@@ -152,7 +152,7 @@ TEST(SynthControl, ClockedDelayLength)
         {kInf, 120.0f, 11, 441000},    {44100.0f, kInf, 11, 0},        {44100.0f, 1e-30f, 1, 441000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(clockedDelayLength(c.rate, c.tempo, kNoteDivisions[c.entry]), c.length)
+        EXPECT_EQ(clockedDelayLength(c.rate, c.tempo, noteDivisions[c.entry]), c.length)
             << c.rate << " Hz, " << c.tempo << " bpm, entry " << c.entry;
 }
 
@@ -204,4 +204,4 @@ TEST(SynthPlugin, Identity)
 }
 
 }  // namespace
-}  // namespace synthtest
+}  // namespace synth_test

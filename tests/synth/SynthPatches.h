@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace synthtest {
+namespace synth_test {
 
 using NamedPatch = std::vector<std::pair<const char*, float>>;
 
@@ -20,4 +20,4 @@ inline const NamedPatch kHeavyPatch = {
     {"Lfo1.Clock", 0.66f}, {"Lfo1.ToFilter", 0.3f}, {"Lfo1.ToPitch", 0.55f},
 };
 
-}  // namespace synthtest
+}  // namespace synth_test

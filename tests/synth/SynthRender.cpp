@@ -5,24 +5,24 @@
 #include <cmath>
 #include <cstring>
 
-namespace synthtest {
+namespace synth_test {
 
 Timed on(int frame, int note, int channel, int velocity)
 {
-    return {frame, testhost::noteOn(0, channel, note, velocity)};
+    return {frame, host_test::noteOn(0, channel, note, velocity)};
 }
 
 Timed off(int frame, int note, int channel)
 {
-    return {frame, testhost::noteOff(0, channel, note, 0)};
+    return {frame, host_test::noteOff(0, channel, note, 0)};
 }
 
 Timed bend(int frame, int lsb, int msb)
 {
-    return {frame, testhost::pitchBend(0, 0, lsb, msb)};
+    return {frame, host_test::pitchBend(0, 0, lsb, msb)};
 }
 
-std::vector<float> render(testhost::PluginInstance& fx, const Score& score, int total, int block)
+std::vector<float> render(host_test::PluginInstance& fx, const Score& score, int total, int block)
 {
     std::vector<float> left;
     left.reserve(static_cast<size_t>(total));
@@ -104,11 +104,11 @@ double midiFrequency(double note)
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
 
-testhost::PluginLibrary& felmarLibrary()
+host_test::PluginLibrary& felmarLibrary()
 {
-    static std::unique_ptr<testhost::PluginLibrary> library = [] {
+    static std::unique_ptr<host_test::PluginLibrary> library = [] {
         std::string error;
-        auto lib = testhost::PluginLibrary::open(testhost::deliverablePath("KivoFelmar"), &error);
+        auto lib = host_test::PluginLibrary::open(host_test::deliverablePath("KivoFelmar"), &error);
         if (!lib)
             ADD_FAILURE() << "KivoFelmar.so does not load: " << error;
         return lib;
@@ -118,7 +118,7 @@ testhost::PluginLibrary& felmarLibrary()
     return *library;
 }
 
-std::unique_ptr<testhost::PluginInstance> newFelmar(float sampleRate, int blockSize)
+std::unique_ptr<host_test::PluginInstance> newFelmar(float sampleRate, int blockSize)
 {
     auto fx = felmarLibrary().instantiate();
     if (!fx)
@@ -128,4 +128,4 @@ std::unique_ptr<testhost::PluginInstance> newFelmar(float sampleRate, int blockS
     return fx;
 }
 
-}  // namespace synthtest
+}  // namespace synth_test

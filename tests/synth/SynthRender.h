@@ -8,7 +8,7 @@
 
 #include "tests/host/TestHost.h"
 
-namespace synthtest {
+namespace synth_test {
 
 // One MIDI event at an absolute frame of the rendered stream.
 struct Timed {
@@ -25,7 +25,7 @@ Timed bend(int frame, int lsb, int msb);
 // Renders `total` frames in blocks of `block`, handing each event to the block that contains
 // its frame (deltaFrames relative to the block). Answers the left channel and checks, sample
 // for sample, that the right channel equals it.
-std::vector<float> render(testhost::PluginInstance& fx, const Score& score, int total, int block = 512);
+std::vector<float> render(host_test::PluginInstance& fx, const Score& score, int total, int block = 512);
 
 // Frequency from the upward zero crossings (linearly interpolated) in [from, to).
 double zeroCrossingFrequency(const std::vector<float>& x, int from, int to, double sampleRate);
@@ -39,8 +39,8 @@ int firstNonZero(const std::vector<float>& x, int from, int to);
 double midiFrequency(double note);
 
 // KivoFelmar.so loaded once per test binary.
-testhost::PluginLibrary& felmarLibrary();
+host_test::PluginLibrary& felmarLibrary();
 // A fresh instance, started like a host does (44.1 kHz unless given) and told 145 bpm.
-std::unique_ptr<testhost::PluginInstance> newFelmar(float sampleRate = 44100.0f, int blockSize = 512);
+std::unique_ptr<host_test::PluginInstance> newFelmar(float sampleRate = 44100.0f, int blockSize = 512);
 
-}  // namespace synthtest
+}  // namespace synth_test

@@ -6,7 +6,7 @@
 #include "plugins/synth/gui/FittedGroupBox.h"
 #include "tests/synth_gui/GuiTestSupport.h"
 
-namespace synthgui_test {
+namespace synth_gui_test {
 
 namespace {
 
@@ -95,4 +95,4 @@ TEST(SynthGuiCaptions, OnlyTextsThatDoNotFitAreDrawnNarrower)
     EXPECT_LT(squeezed.getBoundingBox(0, -1, true).getWidth(), natural * 0.95f);
 }
 
-}  // namespace synthgui_test
+}  // namespace synth_gui_test

@@ -7,7 +7,7 @@
 
 #include "tests/synth_gui/GuiTestSupport.h"
 
-namespace synthgui_test {
+namespace synth_gui_test {
 
 namespace {
 
@@ -373,4 +373,4 @@ TEST(SynthGuiEditor, EveryTextIsDrawnInItsColour)
     }
 }
 
-}  // namespace synthgui_test
+}  // namespace synth_gui_test

@@ -11,12 +11,12 @@
 
 #include "tests/host/x11/ModuleEditorFixture.h"
 
-namespace synthgui_test {
+namespace synth_gui_test {
 
-using testhost::x11::EditorSession;
-using testhost::x11::HostWindow;
-using testhost::x11::Rgb;
-using testhost::x11::waitUntil;
+using host_test::x11::EditorSession;
+using host_test::x11::HostWindow;
+using host_test::x11::Rgb;
+using host_test::x11::waitUntil;
 
 namespace {
 
@@ -64,9 +64,9 @@ bool pointsAt(const HostWindow& window, const KnobAt& knob, double value, int ti
     return waitUntil([&] { return std::abs(pointerAngle(window, knob) - frameAngle(value)) < 2.0; }, timeoutMs);
 }
 
-class FelmarEditorTest : public testhost::x11::ModuleEditorTest {
+class FelmarEditorTest : public host_test::x11::ModuleEditorTest {
 protected:
-    void SetUp() override { loadModule(testhost::deliverablePath("KivoFelmar")); }
+    void SetUp() override { loadModule(host_test::deliverablePath("KivoFelmar")); }
 };
 
 }  // namespace
@@ -82,7 +82,7 @@ TEST_F(FelmarEditorTest, FillsTheHostWindowAndShowsPlatesPanelsBarsAndKnobs)
         << "no editor inside the host window (does FelmarPlugin::createEditor make EditorWindow?)";
     const unsigned long child = editor.window().onlyChild();
     ASSERT_NE(child, 0u);
-    EXPECT_EQ(editor.window().geometry(child), (testhost::x11::Rect{0, 0, 515, 480}));
+    EXPECT_EQ(editor.window().geometry(child), (host_test::x11::Rect{0, 0, 515, 480}));
 
     const struct {
         const char* what;
@@ -126,7 +126,7 @@ TEST_F(FelmarEditorTest, DraggingAKnobChangesTheHeldNoteAndAutomatesTheHost)
     reference->startLikeHost(44100.0f, 512);
 
     for (auto* fx : {instance.get(), reference.get()})
-        fx->sendEvents({testhost::noteOn(0, 0, 48, 100)});
+        fx->sendEvents({host_test::noteOn(0, 0, 48, 100)});
     const auto before = instance->processFrames(8192, 512);
     const auto beforeRef = reference->processFrames(8192, 512);
     ASSERT_EQ(before[0], beforeRef[0]) << "the two instances must start identical";
@@ -217,7 +217,7 @@ TEST_F(FelmarEditorTest, ClosingAndReopeningLeavesNoStaleKnobs)
     ASSERT_NE(second, nullptr);
     {
         HostWindow window(515, 480);
-        ASSERT_EQ(testhost::x11::openEditor(instance->effect(), window), 1);
+        ASSERT_EQ(host_test::x11::openEditor(instance->effect(), window), 1);
         ASSERT_TRUE(window.waitForEditor());
         instance->close();
         EXPECT_TRUE(window.waitForChildCount(0));
@@ -232,4 +232,4 @@ TEST_F(FelmarEditorTest, ClosingAndReopeningLeavesNoStaleKnobs)
     EXPECT_TRUE(instance->automateCalls().empty());
 }
 
-}  // namespace synthgui_test
+}  // namespace synth_gui_test

@@ -7,7 +7,7 @@
 
 #include "plugins/synth/gui/KnobFilmstrip.h"
 
-namespace synthgui_test {
+namespace synth_gui_test {
 
 namespace {
 
@@ -112,4 +112,4 @@ TEST(SynthGuiFilmstrip, FrameForValue)
         EXPECT_EQ(felmar::knobFrameForValue(c.value), c.frame) << "value " << c.value;
 }
 
-}  // namespace synthgui_test
+}  // namespace synth_gui_test

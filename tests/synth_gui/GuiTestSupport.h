@@ -12,7 +12,7 @@
 #include "plugins/synth/gui/EditorWindow.h"
 #include "plugins/synth/gui/VantoreParamKnob.h"
 
-namespace synthgui_test {
+namespace synth_gui_test {
 
 // Records automate calls, and what the plug-in held for that parameter when the host was told
 // (a knob must update the plug-in before it tells the host).
@@ -119,4 +119,4 @@ public:
     int count = 0;
 };
 
-}  // namespace synthgui_test
+}  // namespace synth_gui_test

@@ -8,7 +8,7 @@
 #include "plugins/synth/gui/KnobFilmstrip.h"
 #include "tests/synth_gui/GuiTestSupport.h"
 
-namespace synthgui_test {
+namespace synth_gui_test {
 
 namespace {
 
@@ -211,4 +211,4 @@ TEST(SynthGuiKnob, PaintsTheFrameOfItsValueAtFourFive)
     }
 }
 
-}  // namespace synthgui_test
+}  // namespace synth_gui_test

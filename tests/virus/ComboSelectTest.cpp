@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 struct ChangeCounter : juce::ComboBox::Listener {
@@ -74,4 +74,4 @@ TEST_F(VirusComboSelect, TextsThatMatchNoItemLeaveTheBoxAlone)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -8,7 +8,7 @@
 #include "virus/tools/DisplayText.h"
 #include "virus/tools/PortComboBox.h"
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 TEST(VirusDisplayText, Utf8IsDecodedAndAnythingElseIsLatin1)
@@ -32,7 +32,7 @@ TEST(VirusDisplayText, Utf8IsDecodedAndAnythingElseIsLatin1)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(virus::displayText(c.bytes).toStdString(), c.utf8);
     }
-    for (const auto& c : virus_test::portNameCases()) {
+    for (const auto& c : support_test::portNameCases()) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(virus::displayText(c.bytes).toStdString(), c.shown);
     }
@@ -59,7 +59,7 @@ int changesAfterDispatch(ChangeCounter& counter)
 
 TEST(VirusPortComboBox, ShowsDecodedNamesAndSelectsAndReportsTheOriginalBytes)
 {
-    const std::vector<virus_test::PortNameCase> cases = virus_test::portNameCases();
+    const std::vector<support_test::PortNameCase> cases = support_test::portNameCases();
     std::vector<std::string> names;
     for (const auto& c : cases)
         names.push_back(c.bytes);
@@ -112,4 +112,4 @@ TEST(VirusPortComboBox, NamesThatShowAsNothingGetNoItemAndKeepTheOthersIds)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -8,7 +8,7 @@
 
 #include <dlfcn.h>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -26,7 +26,8 @@ protected:
     {
         handle = dlopen(KIVO_TEST_PLUGIN_DIR "/KivoVirusBusProbe.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
-        auto busFunction = reinterpret_cast<virus::TestMidiBusFunction>(dlsym(handle, virus::kTestMidiBusSymbol));
+        auto busFunction =
+            reinterpret_cast<support_test::TestMidiBusFunction>(dlsym(handle, support_test::kTestMidiBusSymbol));
         ASSERT_NE(busFunction, nullptr);
         bus = busFunction();
         ASSERT_NE(bus, nullptr);
@@ -50,7 +51,7 @@ protected:
     void close(AEffect* effect) { effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f); }
 
     void* handle = nullptr;
-    virus::MemoryMidiBus* bus = nullptr;
+    support_test::MemoryMidiBus* bus = nullptr;
 };
 
 TEST_F(VirusBusModule, ExportsOnlyTheEntryPointsAndTheBus)
@@ -102,10 +103,10 @@ TEST_F(VirusBusModule, TheTestPlaysTheSynthesizerForAPlugInInsideTheModule)
 
 TEST_F(VirusBusModule, ClientCreationFailureMakesTheEntryPointAnswerNull)
 {
-    bus->setFailure(virus::MemoryMidiBus::Operation::CreateInput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::CreateInput, 1);
     EXPECT_EQ(open(), nullptr) << "as on a machine without an ALSA sequencer";
     EXPECT_TRUE(bus->clients().empty());
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -3,7 +3,7 @@
 // through it (a parameter change is echoed as a control change, a dump is sent back to the next
 // part). Built with the in-memory backend and the bus export map; never shipped.
 #include "framework/IHost.h"
-#include "framework/IPlugin.h"
+#include "tests/support/StubPlugin.h"
 #include "virus/CSorvane.h"
 #include "virus/IMidiSink.h"
 #include "virus/IMidiSource.h"
@@ -13,13 +13,14 @@
 
 #include <mutex>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
-class BusProbe : public VANTORE::IPlugin, public IMidiSink, public IMidiSource {
+class BusProbe : public support_test::StubPlugin, public IMidiSink, public IMidiSource {
 public:
     BusProbe()
-        : midiIn(virus::midiBackend().createInput(virus::kInputClientName, virus::kInputQueueSizeLimit)),
+        : StubPlugin("KivoBusProbe", "Kbus"),
+          midiIn(virus::midiBackend().createInput(virus::kInputClientName, virus::kInputQueueSizeLimit)),
           midiOut(virus::midiBackend().createOutput(virus::kOutputClientName)), link(this)
     {
         midiIn->setCallback(&BusProbe::midiInputCallback, this);
@@ -58,22 +59,6 @@ public:
     void prepare() override {}
     bool read(std::vector<uint8_t>&) override { return false; }
 
-    // IPlugin
-    void setSampleRate(float) override {}
-    void process(float**, float**, long) override {}
-    void setTempo(float) override {}
-    void noteOn(int, int, int) override {}
-    void noteOff(int, int, int) override {}
-    std::string getProductName() override { return "KivoBusProbe"; }
-    std::string getVendorName() override { return "Kivo"; }
-    void getUniqueId(char id[4]) override
-    {
-        id[0] = 'K';
-        id[1] = 'b';
-        id[2] = 'u';
-        id[3] = 's';
-    }
-
 private:
     static void midiInputCallback(double, std::vector<unsigned char>* message, void* userData)
     {
@@ -86,12 +71,7 @@ private:
     CSorvane link;
 };
 
-VANTORE::IPlugin* createPlugin(VANTORE::IHost*)
-{
-    return new BusProbe;
-}
-
-const bool registered = VANTORE::registerPluginFactory(&createPlugin);
+const bool registered = support_test::registerStubFactory<BusProbe>();
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

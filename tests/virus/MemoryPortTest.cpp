@@ -16,11 +16,11 @@
 #include <mutex>
 #include <thread>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using virus::MemoryMidiBus;
+using support_test::MemoryMidiBus;
 
 constexpr int kWaitMs = 5000;
 
@@ -66,7 +66,7 @@ protected:
         return in;
     }
 
-    MemoryMidiBus& bus = virus::memoryMidiBus();
+    MemoryMidiBus& bus = support_test::memoryMidiBus();
 };
 
 Bytes sysexOf(size_t size, unsigned char seed)
@@ -322,4 +322,4 @@ TEST_F(VirusMemoryPort, PortListsUseATemporaryClientAndPassErrorsOn)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -52,14 +52,15 @@ TEST(VirusMessages, DumpForPartChangesOnlyByteEight)
     for (size_t i = 0; i < stored.size(); ++i)
         stored[i] = static_cast<uint8_t>(i);
     stored[8] = 0x05;
-    const Bytes copy = singleDumpForPart(stored, 2);
+    const Bytes copy = virus::singleDumpForPart(stored, 2);
     ASSERT_EQ(copy.size(), stored.size());
     for (size_t i = 0; i < stored.size(); ++i)
         EXPECT_EQ(copy[i], i == 8 ? 0x02 : stored[i]) << "byte " << i;
 
-    EXPECT_EQ(singleDumpForPart(Bytes(9, 0x11), 0x1FF), (Bytes{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0xFF}));
-    EXPECT_TRUE(singleDumpForPart(Bytes(8, 0x11), 1).empty());
-    EXPECT_TRUE(singleDumpForPart(Bytes(), 1).empty());
+    EXPECT_EQ(virus::singleDumpForPart(Bytes(9, 0x11), 0x1FF),
+              (Bytes{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0xFF}));
+    EXPECT_TRUE(virus::singleDumpForPart(Bytes(8, 0x11), 1).empty());
+    EXPECT_TRUE(virus::singleDumpForPart(Bytes(), 1).empty());
 }
 
 TEST(VirusMessages, RecognisersNeedTheHeaderAndTheBytesTheyRead)
@@ -93,10 +94,10 @@ TEST(VirusMessages, RecognisersNeedTheHeaderAndTheBytesTheyRead)
         {"control change", {0xB0, 0x28, 0x7F}, false, false, false, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isVirusSysex(c.message.data(), c.message.size()), c.virus) << c.label;
-        EXPECT_EQ(isSingleDump(c.message.data(), c.message.size()), c.dump) << c.label;
+        EXPECT_EQ(virus::isVirusSysex(c.message.data(), c.message.size()), c.virus) << c.label;
+        EXPECT_EQ(virus::isSingleDump(c.message.data(), c.message.size()), c.dump) << c.label;
         virus::VirusParameterChange change;
-        EXPECT_EQ(parseParameterChange(c.message.data(), c.message.size(), change), c.change) << c.label;
+        EXPECT_EQ(virus::parseParameterChange(c.message.data(), c.message.size(), change), c.change) << c.label;
         if (c.change) {
             EXPECT_EQ(change.part, c.expected.part) << c.label;
             EXPECT_EQ(change.number, c.expected.number) << c.label;
@@ -116,4 +117,4 @@ TEST(VirusMessages, WireNumbersAndDumpPositions)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

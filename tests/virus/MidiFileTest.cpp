@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -295,4 +295,4 @@ TEST(VirusMidiFile, UnwritablePathsAnswerFalseAndCreateNothing)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -282,4 +282,4 @@ TEST(VirusLink, RequestAndWaitSkipsShortAnswersAndStoresTheDump)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

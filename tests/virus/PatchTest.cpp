@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -177,4 +177,4 @@ TEST(VirusPatchFile, WriteToAFullDeviceAnswersFalse)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-namespace virus_link_test {
+namespace virus_test {
 
 struct Report {
     enum Kind { Parameter, Patch } kind;
@@ -75,4 +75,4 @@ inline std::vector<uint8_t> makeDump(size_t size, uint8_t part)
     return dump;
 }
 
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace virus_link_test {
+namespace virus_test {
 namespace {
 
 bool haveSequencer()
@@ -45,4 +45,4 @@ TEST(VirusRtMidiBackend, PortListsPassTheErrorOn)
 }
 
 }  // namespace
-}  // namespace virus_link_test
+}  // namespace virus_test

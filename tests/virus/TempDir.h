@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-namespace virus_link_test {
+namespace virus_test {
 
 class TempDir {
 public:
@@ -43,4 +43,4 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace virus_link_test
+}  // namespace virus_test

@@ -4,7 +4,7 @@
 #include "plugins/virus_librarian/LibrarianChunk.h"
 #include "virus/VirusPatch.h"
 
-namespace librarian_test {
+namespace virus_librarian_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -90,4 +90,4 @@ TEST(LibrarianChunkContents, WrittenChunkReadsBackWholeAndCutOnesStopAtTheCut)
 }
 
 }  // namespace
-}  // namespace librarian_test
+}  // namespace virus_librarian_test

@@ -11,7 +11,7 @@
 #include "tests/support/VirusTestData.h"
 #include "virus/MidiPort.h"
 
-namespace librarian_test {
+namespace virus_librarian_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -78,8 +78,8 @@ public:
 
 Bytes dump(uint8_t part)
 {
-    return virus_test::singleDump(static_cast<uint8_t>(0x30 + part), virus_test::kDumpSize,
-                                  virus_test::filledWith(0x22));
+    return support_test::singleDump(static_cast<uint8_t>(0x30 + part), support_test::kDumpSize,
+                                    support_test::filledWith(0x22));
 }
 
 Bytes restoreChunk()
@@ -87,7 +87,7 @@ Bytes restoreChunk()
     std::vector<Bytes> dumps;
     for (uint8_t i = 0; i < 16; ++i)
         dumps.push_back(dump(i));
-    return virus_test::librarianChunk(2, dumps, "In", "Out");
+    return support_test::librarianChunk(2, dumps, "In", "Out");
 }
 
 TEST(LibrarianClass, AnErrorOnTheThirdDumpEndsTheRestoreWithTheLockReleased)
@@ -119,7 +119,7 @@ TEST(LibrarianClass, AnErrorOnTheThirdDumpEndsTheRestoreWithTheLockReleased)
 }
 
 }  // namespace
-}  // namespace librarian_test
+}  // namespace virus_librarian_test
 
 // The plug-in's file registers its factory when loaded; this binary has no framework to take it.
 bool VANTORE::registerPluginFactory(VANTORE::PluginFactory)
@@ -129,6 +129,6 @@ bool VANTORE::registerPluginFactory(VANTORE::PluginFactory)
 
 virus::MidiBackend& virus::midiBackend()
 {
-    static librarian_test::ScriptedBackend backend;
+    static virus_librarian_test::ScriptedBackend backend;
     return backend;
 }

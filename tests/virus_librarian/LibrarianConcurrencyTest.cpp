@@ -8,7 +8,7 @@
 
 #include "tests/virus_librarian/LibrarianTestSupport.h"
 
-namespace librarian_test {
+namespace virus_librarian_test {
 namespace {
 
 // A stand-in window: counts its refreshes and reads the plug-in from inside them, as the real
@@ -91,7 +91,7 @@ TEST_F(LibrarianThreads, APendingRefreshNeverReachesAClosedWindowOrPlugin)
     void* window = api->openWindow(e, &WindowProbe::onRefresh, &probe);
 
     alerts.hold();
-    bus->setFailure(virus::MemoryMidiBus::Operation::Send, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::Send, 1);
     api->download(e, 0);  // an alert that now blocks the message thread
     ASSERT_TRUE(alerts.waitFor(1));
     StdoutCapture capture;
@@ -180,4 +180,4 @@ TEST_F(LibrarianThreads, StreamingDumpsWhileRestoringAndRenamingPortsNeverDeadlo
 }
 
 }  // namespace
-}  // namespace librarian_test
+}  // namespace virus_librarian_test

@@ -7,10 +7,10 @@
 
 #include "tests/virus_librarian/LibrarianTestSupport.h"
 
-namespace librarian_test {
+namespace virus_librarian_test {
 namespace {
 
-using Operation = virus::MemoryMidiBus::Operation;
+using Operation = support_test::MemoryMidiBus::Operation;
 
 const std::string kInputLines =
     "KivoVirus: Could not open MIDI input device. Virus TI Synth must not be opened by the host! "
@@ -31,8 +31,8 @@ std::vector<std::string> texts(const std::vector<RecordedAlert>& alerts)
     return result;
 }
 
-const virus::MemoryMidiBus::ClientInfo* findClient(const std::vector<virus::MemoryMidiBus::ClientInfo>& clients,
-                                                   bool input)
+const support_test::MemoryMidiBus::ClientInfo*
+findClient(const std::vector<support_test::MemoryMidiBus::ClientInfo>& clients, bool input)
 {
     for (auto it = clients.rbegin(); it != clients.rend(); ++it)  // the newest client of its kind
         if (it->input == input)
@@ -71,7 +71,7 @@ TEST_F(Librarian, RecordAnswersAndSilentProcessing)
     fx->fillInput(0.5f);
     fx->fillOutput(0.25f);
     fx->sendEvents(
-        {testhost::noteOn(0, 0, 60, 100), testhost::pitchBend(10, 0, 0, 64), testhost::noteOff(20, 0, 60, 0)});
+        {host_test::noteOn(0, 0, 60, 100), host_test::pitchBend(10, 0, 0, 64), host_test::noteOff(20, 0, 60, 0)});
     fx->process(64);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
@@ -110,11 +110,11 @@ TEST_F(Librarian, FreshInstanceHasClosedPortsSendsNothingAndWritesTheEmptyChunk)
 TEST_F(Librarian, DeliverableEntryPointFollowsWhetherAnAlsaClientCanBeMade)
 {
     std::string error;
-    auto deliverable = testhost::PluginLibrary::open(testhost::deliverablePath("KivoVirus"), &error);
+    auto deliverable = host_test::PluginLibrary::open(host_test::deliverablePath("KivoVirus"), &error);
     ASSERT_TRUE(deliverable) << error;
     EXPECT_TRUE(deliverable->hasVSTPluginMain());
     EXPECT_TRUE(deliverable->hasMain());
-    EXPECT_EQ(deliverable->symbol(virus::kTestMidiBusSymbol), nullptr);
+    EXPECT_EQ(deliverable->symbol(support_test::kTestMidiBusSymbol), nullptr);
     EXPECT_EQ(deliverable->symbol(kTestApiSymbol), nullptr);
     const bool haveSequencer = access("/dev/snd/seq", R_OK | W_OK) == 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -523,7 +523,7 @@ protected:
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(api->getPatch(e, i).name, (i < replaced ? "New" : "Old") + std::to_string(i)) << "slot " << i;
     }
-    std::unique_ptr<testhost::PluginInstance> fx;
+    std::unique_ptr<host_test::PluginInstance> fx;
     vst2::AEffect* e = nullptr;
     std::vector<Bytes> fresh;
 };
@@ -680,4 +680,4 @@ TEST_F(LibrarianRestore, ASendErrorEndsTheRestoreAndLeavesTheLockFree)
 }
 
 }  // namespace
-}  // namespace librarian_test
+}  // namespace virus_librarian_test

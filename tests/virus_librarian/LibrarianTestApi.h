@@ -11,7 +11,7 @@
 
 #include "framework/vst2.h"
 
-namespace librarian_test {
+namespace virus_librarian_test {
 
 struct PatchCopy {
     std::string name;
@@ -52,4 +52,4 @@ protected:
 using TestApiFunction = LibrarianTestApi* (*)();
 inline constexpr const char* kTestApiSymbol = "kivoLibrarianTestApi";
 
-}  // namespace librarian_test
+}  // namespace virus_librarian_test

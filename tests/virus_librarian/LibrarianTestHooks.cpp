@@ -9,6 +9,7 @@
 #include "plugins/virus_librarian/LibrarianWindow.h"
 #include "virus/tools/ErrorAlert.h"
 
+namespace virus_librarian_test {
 namespace {
 
 KivoVirus& pluginOf(vst2::AEffect* effect)
@@ -18,18 +19,18 @@ KivoVirus& pluginOf(vst2::AEffect* effect)
 
 class StandInWindow final : public librarian::LibrarianWindow {
 public:
-    StandInWindow(librarian_test::LibrarianTestApi::RefreshCallback callback_, void* user_)
+    StandInWindow(virus_librarian_test::LibrarianTestApi::RefreshCallback callback_, void* user_)
         : callback(callback_), user(user_)
     {
     }
     void refresh() override { callback(user); }
 
 private:
-    librarian_test::LibrarianTestApi::RefreshCallback callback;
+    virus_librarian_test::LibrarianTestApi::RefreshCallback callback;
     void* user;
 };
 
-class Api : public librarian_test::LibrarianTestApi {
+class Api : public virus_librarian_test::LibrarianTestApi {
 public:
     void setAlertRecorder(AlertRecorder recorder, void* user) override { virus::setAlertPresenter(recorder, user); }
     bool download(vst2::AEffect* e, int slot) override { return pluginOf(e).download(slot); }
@@ -38,16 +39,16 @@ public:
     {
         pluginOf(e).send(bytes.data(), static_cast<int>(bytes.size()));
     }
-    librarian_test::PatchCopy getPatch(vst2::AEffect* e, int slot) override
+    virus_librarian_test::PatchCopy getPatch(vst2::AEffect* e, int slot) override
     {
         const VirusPatch patch = pluginOf(e).getPatch(slot);
-        librarian_test::PatchCopy copy;
+        virus_librarian_test::PatchCopy copy;
         copy.name = patch.name;
         copy.number = patch.number;
         copy.sysex = patch.sysex;
         return copy;
     }
-    void setPatch(vst2::AEffect* e, int slot, const librarian_test::PatchCopy& copy) override
+    void setPatch(vst2::AEffect* e, int slot, const virus_librarian_test::PatchCopy& copy) override
     {
         VirusPatch patch;
         patch.name = copy.name;
@@ -78,8 +79,11 @@ public:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) librarian_test::LibrarianTestApi* kivoLibrarianTestApi()
+// C linkage: exported under this name whatever namespace holds it.
+extern "C" __attribute__((visibility("default"))) virus_librarian_test::LibrarianTestApi* kivoLibrarianTestApi()
 {
     static Api api;
     return &api;
 }
+
+}  // namespace virus_librarian_test

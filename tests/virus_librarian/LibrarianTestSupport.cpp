@@ -12,21 +12,21 @@
 #include <iostream>
 #include <sstream>
 
-namespace librarian_test {
+namespace virus_librarian_test {
 
 Bytes makeDump(uint8_t part, size_t size, const std::string& name, uint8_t fill)
 {
-    return virus_test::singleDump(part, size, virus_test::filledWith(fill), name);
+    return support_test::singleDump(part, size, support_test::filledWith(fill), name);
 }
 
 Bytes sequencerMode()
 {
-    return virus_test::sequencerMode();
+    return support_test::sequencerMode();
 }
 
 Bytes dumpRequest(uint8_t part)
 {
-    return virus_test::dumpRequest(part);
+    return support_test::dumpRequest(part);
 }
 
 std::vector<unsigned char> toMessage(const Bytes& bytes)
@@ -36,12 +36,12 @@ std::vector<unsigned char> toMessage(const Bytes& bytes)
 
 void appendBigEndian(Bytes& chunk, uint32_t value)
 {
-    virus_test::appendBigEndian(chunk, value);
+    support_test::appendBigEndian(chunk, value);
 }
 
 Bytes buildChunk(uint8_t version, const std::vector<Bytes>& dumps, const std::string& in, const std::string& out)
 {
-    return virus_test::librarianChunk(version, dumps, in, out);
+    return support_test::librarianChunk(version, dumps, in, out);
 }
 
 // ---- alerts
@@ -135,8 +135,8 @@ int countLines(const std::string& text, const std::string& line)
 
 // ---- fixture
 
-std::unique_ptr<testhost::PluginLibrary> LibrarianModule::library;
-virus::MemoryMidiBus* LibrarianModule::bus = nullptr;
+std::unique_ptr<host_test::PluginLibrary> LibrarianModule::library;
+support_test::MemoryMidiBus* LibrarianModule::bus = nullptr;
 LibrarianTestApi* LibrarianModule::api = nullptr;
 AlertLog LibrarianModule::alerts;
 
@@ -145,9 +145,10 @@ void LibrarianModule::SetUpTestSuite()
     if (library)
         return;
     std::string error;
-    library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusMem"), &error);
+    library = host_test::PluginLibrary::open(host_test::testPluginPath("KivoVirusMem"), &error);
     ASSERT_TRUE(library) << error;
-    auto busFunction = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
+    auto busFunction =
+        reinterpret_cast<support_test::TestMidiBusFunction>(library->symbol(support_test::kTestMidiBusSymbol));
     auto apiFunction = reinterpret_cast<TestApiFunction>(library->symbol(kTestApiSymbol));
     ASSERT_NE(busFunction, nullptr);
     ASSERT_NE(apiFunction, nullptr);
@@ -172,7 +173,7 @@ void LibrarianModule::TearDown()
     bus->reset();
 }
 
-std::unique_ptr<testhost::PluginInstance> LibrarianModule::makeInstance()
+std::unique_ptr<host_test::PluginInstance> LibrarianModule::makeInstance()
 {
     auto instance = library->instantiate();
     if (instance)
@@ -188,9 +189,9 @@ void LibrarianModule::openPorts(vst2::AEffect* effect)
 
 void LibrarianModule::fenceMessageThread(vst2::AEffect* effect, size_t alertsBefore)
 {
-    bus->setFailure(virus::MemoryMidiBus::Operation::Send, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::Send, 1);
     api->download(effect, 0);
     ASSERT_TRUE(alerts.waitFor(alertsBefore + 1));
 }
 
-}  // namespace librarian_test
+}  // namespace virus_librarian_test

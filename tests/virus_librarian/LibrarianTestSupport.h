@@ -15,9 +15,10 @@
 
 #include "tests/host/TestHost.h"
 #include "tests/support/MemoryMidiBus.h"
+#include "tests/support/VirusTestData.h"
 #include "tests/virus_librarian/LibrarianTestApi.h"
 
-namespace librarian_test {
+namespace virus_librarian_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -85,7 +86,7 @@ protected:
     void TearDown() override;
 
     // A new instance, started as a host starts it.
-    std::unique_ptr<testhost::PluginInstance> makeInstance();
+    std::unique_ptr<host_test::PluginInstance> makeInstance();
     // Adds the usual ports and points the instance at them through its setters.
     void openPorts(vst2::AEffect* effect);
     // Posts an alert through the module and waits for it: everything posted to the message
@@ -93,8 +94,8 @@ protected:
     void fenceMessageThread(vst2::AEffect* effect, size_t alertsBefore);
     std::vector<std::vector<unsigned char>> sent() { return bus->sentMessages(outPort); }
 
-    static std::unique_ptr<testhost::PluginLibrary> library;
-    static virus::MemoryMidiBus* bus;
+    static std::unique_ptr<host_test::PluginLibrary> library;
+    static support_test::MemoryMidiBus* bus;
     static LibrarianTestApi* api;
     static AlertLog alerts;
 
@@ -102,7 +103,7 @@ protected:
     int outPort = -1;  // "Virus TI Out" among the output ports
 };
 
-inline constexpr const char* kInName = "Virus TI In";
-inline constexpr const char* kOutName = "Virus TI Out";
+using support_test::kInName;
+using support_test::kOutName;
 
-}  // namespace librarian_test
+}  // namespace virus_librarian_test

@@ -4,7 +4,7 @@
 
 #include "virus/tools/ToolFileDialog.h"
 
-namespace librarian_gui_test {
+namespace virus_librarian_gui_test {
 namespace {
 
 class FileTest : public WindowTest {
@@ -245,4 +245,4 @@ TEST(SlotFileDialogTest, TitleInstructionsColourModeAndFilter)
 }
 
 }  // namespace
-}  // namespace librarian_gui_test
+}  // namespace virus_librarian_gui_test

@@ -6,7 +6,7 @@
 
 #include "tests/support/PortNameCases.h"
 
-namespace librarian_gui_test {
+namespace virus_librarian_gui_test {
 namespace {
 
 // Counts the repaints JUCE asks of a component: a component with a cached image reports each
@@ -234,7 +234,7 @@ TEST_F(WindowTest, AFailedRequestShowsFailedUntilALaterRecvOfThatRowSucceeds)
     drainMessages();
     bus.clearSentMessages(outPort);
 
-    bus.setFailure(virus::MemoryMidiBus::Operation::Send, 1);
+    bus.setFailure(support_test::MemoryMidiBus::Operation::Send, 1);
     window->handleCommand(1204);
     EXPECT_EQ(nameField(3).getText(), "< failed >");
     const auto alerts = pluginAlerts();
@@ -309,7 +309,7 @@ TEST_F(WindowTest, PaintingAWindowThatShowsThePluginsStateRepaintsNothing)
     plugin->setPatch(1, patch);
     makeWindow();
     window->handleCommand(1201 + 6);  // a row that shows its own text
-    bus.setFailure(virus::MemoryMidiBus::Operation::Send, 1);
+    bus.setFailure(support_test::MemoryMidiBus::Operation::Send, 1);
     window->handleCommand(1201 + 8);  // and one that shows "< failed >"
     paintWindow();
     drainMessages();
@@ -366,7 +366,7 @@ TEST_F(WindowTest, PatchNamesThatAreNotUtf8AreShownByteForByte)
 // restored into a new instance, opened again and selected by a new window.
 TEST_F(WindowTest, PortNamesOfAnyBytesAreShownSelectedOpenedAndKeptByTheirBytes)
 {
-    for (const auto& c : virus_test::portNameCases()) {
+    for (const auto& c : support_test::portNameCases()) {
         SCOPED_TRACE(c.label);
         bus.reset();
         inPort = bus.addInputPort(c.bytes);
@@ -409,7 +409,7 @@ TEST_F(WindowTest, AWindowWhosePortListCannotBeMadeIsNotMadeAndNotRegistered)
     addPorts();
     openPluginPorts();
     for (auto operation :
-         {virus::MemoryMidiBus::Operation::CreateInput, virus::MemoryMidiBus::Operation::CreateOutput}) {
+         {support_test::MemoryMidiBus::Operation::CreateInput, support_test::MemoryMidiBus::Operation::CreateOutput}) {
         bus.setFailure(operation, 1);
         EXPECT_THROW(VirusEditor(plugin.get(), dialogs), RtMidiError);
     }
@@ -444,4 +444,4 @@ TEST_F(WindowTest, ADeletedWindowIsNotRefreshedByADumpPostedBeforeItWent)
 }
 
 }  // namespace
-}  // namespace librarian_gui_test
+}  // namespace virus_librarian_gui_test

@@ -8,11 +8,11 @@
 
 #include "virus/tools/ErrorAlert.h"
 
-namespace librarian_gui_test {
+namespace virus_librarian_gui_test {
 
 Bytes makeDump(uint8_t part, size_t size, const std::string& name, uint8_t fill)
 {
-    return virus_test::singleDump(part, size, virus_test::filledWith(fill), name);
+    return support_test::singleDump(part, size, support_test::filledWith(fill), name);
 }
 
 Bytes readFile(const juce::File& file)
@@ -122,4 +122,4 @@ void WindowTest::receiveFromSynth(const Bytes& bytes)
     drainMessages();
 }
 
-}  // namespace librarian_gui_test
+}  // namespace virus_librarian_gui_test

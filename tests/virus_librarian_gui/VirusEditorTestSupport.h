@@ -18,23 +18,23 @@
 #include "tests/support/ScriptedFileChooser.h"
 #include "tests/support/VirusTestData.h"
 
-namespace librarian_gui_test {
+namespace virus_librarian_gui_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr const char* kInName = "Virus TI In";
-inline constexpr const char* kOutName = "Virus TI Out";
+using support_test::kInName;
+using support_test::kOutName;
 
 // F0 00 20 33 01 10 10 00 <part> ... F7 of `size` bytes; from 524 bytes on `name` sits at 249.
 Bytes makeDump(uint8_t part, size_t size = 524, const std::string& name = "", uint8_t fill = 0x11);
-using virus_test::dumpRequest;
-using virus_test::sequencerMode;
+using support_test::dumpRequest;
+using support_test::sequencerMode;
 
 Bytes readFile(const juce::File& file);
 void writeFile(const juce::File& file, const Bytes& bytes);
 
 // Stands in for the modal file dialog (the alerts are recorded by the fixture's presenter).
-using ScriptedDialogs = virus_test::ScriptedFileChooser;
+using ScriptedDialogs = support_test::ScriptedFileChooser;
 
 // Runs the message loop until `done` holds or `limitMs` passed; answers `done`.
 bool runLoopUntil(const std::function<bool()>& done, int limitMs = 3000);
@@ -65,7 +65,7 @@ protected:
     // share one alert), after the posted ones have run.
     std::vector<std::string> pluginAlerts();
 
-    virus::MemoryMidiBus& bus = virus::memoryMidiBus();
+    support_test::MemoryMidiBus& bus = support_test::memoryMidiBus();
     int inPort = -1;
     int outPort = -1;
     std::unique_ptr<KivoVirus> plugin;
@@ -78,4 +78,4 @@ private:
     std::vector<std::string> alerts;
 };
 
-}  // namespace librarian_gui_test
+}  // namespace virus_librarian_gui_test

@@ -13,26 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/x11/ModuleEditorFixture.h"
 #include "tests/support/VirusTestData.h"
+#include "tests/support/VirusWindowFixture.h"
 
-namespace librarian_gui_test {
+namespace virus_librarian_gui_test {
 namespace {
 
-using testhost::x11::captureWindow;
-using testhost::x11::EditorSession;
-using testhost::x11::HostWindow;
-using testhost::x11::Rect;
-using testhost::x11::Rgb;
-using testhost::x11::samePixels;
-using testhost::x11::topLevelWindowsTitled;
-using testhost::x11::waitUntil;
+using host_test::x11::captureWindow;
+using host_test::x11::EditorSession;
+using host_test::x11::HostWindow;
+using host_test::x11::Rect;
+using host_test::x11::Rgb;
+using host_test::x11::samePixels;
+using host_test::x11::topLevelWindowsTitled;
+using host_test::x11::waitUntil;
+using support_test::kInName;
+using support_test::kOutName;
 
 using Bytes = std::vector<uint8_t>;
 
 constexpr Rgb kBackground{48, 48, 64};
-constexpr const char* kInName = "Virus TI In";
-constexpr const char* kOutName = "Virus TI Out";
 
 int rowY(int row)
 {
@@ -42,12 +42,12 @@ int rowY(int row)
 // A state chunk of sixteen empty slots and the two port names: restoring it opens the ports.
 Bytes portChunk()
 {
-    return virus_test::librarianChunk16({}, kInName, kOutName);
+    return support_test::librarianChunk16({}, kInName, kOutName);
 }
 
 std::vector<unsigned char> dump(uint8_t part, const std::string& name)
 {
-    return virus_test::singleDump(part, virus_test::kDumpSize, virus_test::filledWith(0x11), name);
+    return support_test::singleDump(part, support_test::kDumpSize, support_test::filledWith(0x11), name);
 }
 
 // Pixels of `area` that are much darker than the white field: rendered text.
@@ -93,20 +93,9 @@ std::vector<unsigned char> readBytes(const std::string& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class LibrarianEditorTest : public testhost::x11::ModuleEditorTest {
+class LibrarianEditorTest : public support_test::VirusWindowTest {
 protected:
-    void SetUp() override
-    {
-        loadModule(testhost::testPluginPath("KivoVirusWindowMem"), false);
-        bus = memoryBus();
-        ASSERT_NE(bus, nullptr);
-        bus->reset();
-        inPort = bus->addInputPort(kInName);
-        outPort = bus->addOutputPort(kOutName);
-        instance = library->instantiate();
-        ASSERT_NE(instance, nullptr);
-        instance->startLikeHost(44100.0f, 512);
-    }
+    void SetUp() override { startOnTheBus("KivoVirusWindowMem"); }
 
     // The ports restored by the host, as when a project is loaded.
     void restorePorts()
@@ -114,10 +103,6 @@ protected:
         instance->setChunk(portChunk());
         bus->clearSentMessages(outPort);
     }
-
-    virus::MemoryMidiBus* bus = nullptr;
-    int inPort = -1;
-    int outPort = -1;
 };
 
 TEST_F(LibrarianEditorTest, FillsTheHostWindowWithTheBackgroundRowsAndControls)
@@ -224,14 +209,14 @@ TEST_F(LibrarianEditorTest, ExportOpensJucesOwnDialogWhichClosesWithTheEditor)
 
     // The click's handler runs the dialog's modal loop on the message thread.
     editor.window().click(kExportX + 25, rowY(0) + 10);
-    const unsigned long dialog = testhost::x11::waitForPaintedWindow("Export patch");
+    const unsigned long dialog = host_test::x11::waitForPaintedWindow("Export patch");
     ASSERT_NE(dialog, 0u) << "no dialog titled \"Export patch\"";
-    const testhost::x11::Image dialogImage = captureWindow(dialog);
+    const host_test::x11::Image dialogImage = captureWindow(dialog);
     const int width = dialogImage.width(), height = dialogImage.height();
     EXPECT_GT(dialogImage.count(Rgb{0xb8, 0xb8, 0xb8}), width * height / 10)
         << "the dialog's background is not 0xb8b8b8";
     EXPECT_EQ(height, 500) << "JUCE's default dialog height";
-    dialogImage.savePng(testhost::x11::screenshotPath("KivoVirus-export-dialog"));
+    dialogImage.savePng(host_test::x11::screenshotPath("KivoVirus-export-dialog"));
 
     // The host closes the editor while the dialog is open: the dialog goes with it, and the
     // message thread is free again (a new editor paints).
@@ -248,7 +233,7 @@ TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
     const auto patch = dump(2, "To File");
     std::vector<Bytes> slots(16);
     slots[2] = Bytes(patch.begin(), patch.end());
-    const Bytes chunk = virus_test::librarianChunk16(slots, "", "");
+    const Bytes chunk = support_test::librarianChunk16(slots, "", "");
     instance->setChunk(chunk);
 
     const std::string folder =
@@ -260,18 +245,18 @@ TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
     EditorSession editor(instance->effect());
     ASSERT_TRUE(editor.waitUntilDrawn());
     editor.window().click(kExportX + 25, rowY(2) + 10);
-    const unsigned long dialog = testhost::x11::waitForPaintedWindow("Export patch");
+    const unsigned long dialog = host_test::x11::waitForPaintedWindow("Export patch");
     ASSERT_NE(dialog, 0u);
-    const Rect area = testhost::x11::screenArea(dialog);
+    const Rect area = host_test::x11::screenArea(dialog);
     ASSERT_GT(area.width, 0);
 
     // The file name box sits left of the bottom edge's buttons, above them; the Save button is
     // at the bottom right.
-    testhost::x11::clickOnScreen(area.x + area.width / 2, area.y + area.height - 63);
-    ASSERT_TRUE(testhost::x11::typeAndWaitForEcho(dialog, {0, area.height - 75, area.width, 24}, path))
+    host_test::x11::clickOnScreen(area.x + area.width / 2, area.y + area.height - 63);
+    ASSERT_TRUE(host_test::x11::typeAndWaitForEcho(dialog, {0, area.height - 75, area.width, 24}, path))
         << "the file name box never showed the typed path";
-    captureWindow(dialog).savePng(testhost::x11::screenshotPath("KivoVirus-export-typed"));
-    testhost::x11::clickOnScreen(area.x + area.width - 55, area.y + area.height - 25);
+    captureWindow(dialog).savePng(host_test::x11::screenshotPath("KivoVirus-export-typed"));
+    host_test::x11::clickOnScreen(area.x + area.width - 55, area.y + area.height - 25);
 
     ASSERT_TRUE(waitUntil([&] { return readBytes(path).size() == 553; }))
         << "no Standard MIDI File at " << path << " (" << readBytes(path).size() << " bytes)";
@@ -284,4 +269,4 @@ TEST_F(LibrarianEditorTest, ExportThroughTheDialogWritesAMidiFileForADotMidName)
 }
 
 }  // namespace
-}  // namespace librarian_gui_test
+}  // namespace virus_librarian_gui_test

@@ -9,9 +9,10 @@
 #include "tests/virus_remote_editor/TestAlertLog.h"
 #include "virus/tools/ErrorAlert.h"
 
+namespace virus_remote_editor_test {
 namespace {
 
-class Recorder final : public remote_editor_test::TestAlertLog {
+class Recorder final : public virus_remote_editor_test::TestAlertLog {
 public:
     void add(const std::string& text, bool onMessageThread)
     {
@@ -61,7 +62,10 @@ const bool installed = (virus::setAlertPresenter(&recordAlert, nullptr), true);
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) remote_editor_test::TestAlertLog* kivoVirusTiTestAlerts()
+// C linkage: exported under this name whatever namespace holds it.
+extern "C" __attribute__((visibility("default"))) virus_remote_editor_test::TestAlertLog* kivoVirusTiTestAlerts()
 {
     return &recorder();
 }
+
+}  // namespace virus_remote_editor_test

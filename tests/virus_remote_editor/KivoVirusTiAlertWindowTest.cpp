@@ -17,10 +17,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
-using testhost::x11::HostDisplay;
+using host_test::x11::HostDisplay;
 
 // Viewable top-level windows (children of the root). The test host opens none of its own, so
 // these are the plug-in's. JUCE gives its alert no window title (it has no title bar), so the
@@ -43,7 +43,7 @@ std::vector<Window> viewableTopLevels(Display* display)
     return found;
 }
 
-testhost::x11::Image grab(Display* display, Window window)
+host_test::x11::Image grab(Display* display, Window window)
 {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes))
@@ -52,7 +52,7 @@ testhost::x11::Image grab(Display* display, Window window)
                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (shot == nullptr)
         return {};
-    testhost::x11::Image image(attributes.width, attributes.height);
+    host_test::x11::Image image(attributes.width, attributes.height);
     for (int y = 0; y < attributes.height; ++y)
         for (int x = 0; x < attributes.width; ++x) {
             const unsigned long p = XGetPixel(shot, x, y);
@@ -69,11 +69,12 @@ TEST(VirusRemoteEditorAlertWindow, PortFailureShowsOneErrorWindowWithoutWaiting)
     HostDisplay::resetErrors();
 
     std::string error;
-    auto library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusTiMemAlerts"), &error);
+    auto library = host_test::PluginLibrary::open(host_test::testPluginPath("KivoVirusTiMemAlerts"), &error);
     ASSERT_TRUE(library) << error;
-    auto busFunction = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
+    auto busFunction =
+        reinterpret_cast<support_test::TestMidiBusFunction>(library->symbol(support_test::kTestMidiBusSymbol));
     ASSERT_NE(busFunction, nullptr);
-    virus::MemoryMidiBus* bus = busFunction();
+    support_test::MemoryMidiBus* bus = busFunction();
     bus->reset();
     bus->addInputPort("Virus TI In");
     bus->addOutputPort("Virus TI Out");
@@ -85,15 +86,15 @@ TEST(VirusRemoteEditorAlertWindow, PortFailureShowsOneErrorWindowWithoutWaiting)
                                         0,   0,   0,   0,   0,   0,   0,   0x94, 0x1B, 0x2F, 0x6D};
     EXPECT_TRUE(viewableTopLevels(display).empty());
     fx->setChunk(chunk);  // both ports open: no alert
-    testhost::x11::waitUntil([] { return false; }, 300);
+    host_test::x11::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(viewableTopLevels(display).empty());
-    bus->setFailure(virus::MemoryMidiBus::Operation::OpenInput, 1);
-    bus->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::OpenInput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, 1);
     // The restore hands the alert over and returns; the window comes up on the message thread.
     EXPECT_EQ(fx->setChunk(chunk), 1);
 
     std::vector<Window> shown;
-    EXPECT_TRUE(testhost::x11::waitUntil(
+    EXPECT_TRUE(host_test::x11::waitUntil(
         [&] {
             shown = viewableTopLevels(display);
             return !shown.empty();
@@ -105,9 +106,9 @@ TEST(VirusRemoteEditorAlertWindow, PortFailureShowsOneErrorWindowWithoutWaiting)
     EXPECT_GT(attributes.width, 100);
     EXPECT_GT(attributes.height, 50);
     // Give the window a moment to paint before the screenshot.
-    testhost::x11::waitUntil([] { return false; }, 300);
-    const testhost::x11::Image image = grab(display, shown[0]);
-    image.savePng(testhost::x11::screenshotPath("KivoVirusTi-port-error-alert"));
+    host_test::x11::waitUntil([] { return false; }, 300);
+    const host_test::x11::Image image = grab(display, shown[0]);
+    image.savePng(host_test::x11::screenshotPath("KivoVirusTi-port-error-alert"));
     // The title, the message lines and the button's text are drawn in white on a dark ground.
     EXPECT_GT(image.count({0xFF, 0xFF, 0xFF}, 40), 500) << "the alert shows its text";
 
@@ -117,4 +118,4 @@ TEST(VirusRemoteEditorAlertWindow, PortFailureShowsOneErrorWindowWithoutWaiting)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

@@ -4,7 +4,7 @@
 
 #include "tests/virus_remote_editor/RemoteEditorModuleFixture.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 using ChunkTest = RemoteEditorModule;
@@ -183,4 +183,4 @@ TEST_F(ChunkTest, MalformedFieldsAreAppliedAsFarAsTheyGo)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

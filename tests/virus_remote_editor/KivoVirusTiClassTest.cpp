@@ -15,7 +15,7 @@
 #include "tests/support/MemoryMidiBus.h"
 #include "virus/tools/ErrorAlert.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 // Alerts as the message thread (this test's thread, with the headless main) presents them.
@@ -73,16 +73,16 @@ protected:
         plugin = std::make_unique<KivoVirusTi>(&host);
     }
 
-    virus::MemoryMidiBus::ClientInfo client(bool input)
+    support_test::MemoryMidiBus::ClientInfo client(bool input)
     {
-        virus::MemoryMidiBus::ClientInfo found;
+        support_test::MemoryMidiBus::ClientInfo found;
         for (const auto& c : bus.clients())
             if (c.input == input)
                 found = c;
         return found;
     }
 
-    virus::MemoryMidiBus& bus = virus::memoryMidiBus();
+    support_test::MemoryMidiBus& bus = support_test::memoryMidiBus();
     RecordingHost host;
     std::unique_ptr<KivoVirusTi> plugin;
     int inPort = -1, outPort = -1;
@@ -102,9 +102,9 @@ TEST_F(RemoteEditorClass, NameSettersReopenOnlyForANewName)
 
     // The stored name again: no port is closed, nothing is sent.
     bus.clearSentMessages(outPort);
-    bus.setFailure(virus::MemoryMidiBus::Operation::OpenOutput, -1);  // a reopen would now fail
+    bus.setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, -1);  // a reopen would now fail
     plugin->setOutputPortName("Out");
-    bus.setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 0);
+    bus.setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, 0);
     EXPECT_TRUE(plugin->isOutputPortOpen());
     EXPECT_TRUE(bus.sentMessages(outPort).empty());
 
@@ -183,4 +183,4 @@ TEST(RemoteEditorSevenBit, ConversionRoundsAndClamps)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

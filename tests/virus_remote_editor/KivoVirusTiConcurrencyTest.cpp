@@ -11,7 +11,7 @@
 
 #include "tests/virus_remote_editor/RemoteEditorModuleFixture.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 using ConcurrencyTest = RemoteEditorModule;
@@ -31,7 +31,7 @@ void waitOrAbort(std::future<void>& done, int seconds, const char* what)
 // Holds the bus's delivery thread just before it calls the plug-in's input callback.
 class DeliveryGate {
 public:
-    void install(virus::MemoryMidiBus& bus)
+    void install(support_test::MemoryMidiBus& bus)
     {
         bus.setDeliveryHook([this] {
             std::unique_lock<std::mutex> guard(mutex);
@@ -63,7 +63,7 @@ private:
 
 // Waits until the newest input client's port is closed: the bus marks it closed as closePort
 // begins, before closePort joins the delivery thread.
-bool waitForInputClosing(virus::MemoryMidiBus& bus)
+bool waitForInputClosing(support_test::MemoryMidiBus& bus)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -151,8 +151,8 @@ TEST_F(ConcurrencyTest, StreamingInputWhileRestoringAndChangingPortsFinishes)
     });
     auto audio = std::async(std::launch::async, [&] {
         for (int i = 0; i < 2000 && !stop.load(); ++i) {
-            fx->sendEvents({testhost::noteOn(0, 0, 60, 100), testhost::pitchBend(1, 0, i & 0x7F, 0x40),
-                            testhost::noteOff(2, 0, 60, 0)});
+            fx->sendEvents({host_test::noteOn(0, 0, 60, 100), host_test::pitchBend(1, 0, i & 0x7F, 0x40),
+                            host_test::noteOff(2, 0, 60, 0)});
             fx->process(32);
         }
     });
@@ -194,4 +194,4 @@ TEST_F(ConcurrencyTest, ClosingWhileInputStreamsFinishes)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

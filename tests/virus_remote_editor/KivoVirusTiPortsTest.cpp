@@ -2,7 +2,7 @@
 // reports failed ports.
 #include "tests/virus_remote_editor/RemoteEditorModuleFixture.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 using PortsTest = RemoteEditorModule;
@@ -101,8 +101,8 @@ TEST_F(PortsTest, FailuresOfOneReopeningShowOneAlertInputLinesFirst)
     // A reopening without failure shows nothing; alerts keep their order, so the first one
     // delivered below is the first one raised.
     fx->setChunk(chunk);
-    bus->setFailure(virus::MemoryMidiBus::Operation::OpenInput, 1);
-    bus->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::OpenInput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, 1);
     fx->setChunk(chunk);
     ASSERT_TRUE(alerts->waitForDelivered(1, kWaitMs));
     auto shown = alerts->delivered();
@@ -116,7 +116,7 @@ TEST_F(PortsTest, FailuresOfOneReopeningShowOneAlertInputLinesFirst)
     // Input alone fails: the output still opens and the synthesizer is set into sequencer mode.
     alerts->clear();
     clearSent();
-    bus->setFailure(virus::MemoryMidiBus::Operation::OpenInput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::OpenInput, 1);
     fx->setChunk(chunk);
     ASSERT_TRUE(alerts->waitForDelivered(1, kWaitMs));
     EXPECT_EQ(alerts->delivered()[0].text, kInputFailure);
@@ -129,9 +129,9 @@ TEST_F(PortsTest, FailuresOfOneReopeningShowOneAlertInputLinesFirst)
     alerts->clear();
     clearSent();
     const Bytes dump = makeDump(20, 0);
-    bus->setFailure(virus::MemoryMidiBus::Operation::Send, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::Send, 1);
     fx->setChunk(stateChunk(kInName, kOutName, 0, dump));
-    bus->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, 1);
     fx->setChunk(stateChunk(kInName, kOutName, 0, dump));  // raises the next alert: a barrier
     ASSERT_TRUE(alerts->waitForDelivered(1, kWaitMs));
     shown = alerts->delivered();
@@ -149,7 +149,7 @@ TEST_F(PortsTest, AnAlertOutlivesThePlugInThatRaisedIt)
     for (int i = 0; i < 5; ++i) {
         auto fx = newInstance();
         ASSERT_TRUE(fx);
-        bus->setFailure(virus::MemoryMidiBus::Operation::OpenOutput, 1);
+        bus->setFailure(support_test::MemoryMidiBus::Operation::OpenOutput, 1);
         fx->setChunk(stateChunk("", kOutName, 0, {}));
         fx->close();  // before the message thread had a chance to show it
     }
@@ -159,4 +159,4 @@ TEST_F(PortsTest, AnAlertOutlivesThePlugInThatRaisedIt)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

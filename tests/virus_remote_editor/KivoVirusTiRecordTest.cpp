@@ -4,7 +4,7 @@
 
 #include "tests/virus_remote_editor/RemoteEditorModuleFixture.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 using RecordTest = RemoteEditorModule;
@@ -45,7 +45,7 @@ TEST_F(RecordTest, ParameterNamesComeFromTheTableCutTo15Characters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        const testhost::TextAnswer answer = fx->text(8, c.index);
+        const host_test::TextAnswer answer = fx->text(8, c.index);
         EXPECT_EQ(answer.answer, 1);
         EXPECT_EQ(answer.text(), std::string(c.name).substr(0, 15));
         EXPECT_EQ(answer.bytes[15], 0);
@@ -84,7 +84,7 @@ TEST_F(RecordTest, ProcessingWritesNothingToTheOutputs)
     fx->ensureBuffers(256);
     fx->fillInput(0.75f);
     fx->fillOutput(-0.25f);
-    fx->sendEvents({testhost::noteOn(10, 0, 60, 100), testhost::noteOff(100, 0, 60, 0)});
+    fx->sendEvents({host_test::noteOn(10, 0, 60, 100), host_test::noteOff(100, 0, 60, 0)});
     fx->process(256);
     fx->processAccumulating(256);
     for (int ch = 0; ch < 2; ++ch)
@@ -94,4 +94,4 @@ TEST_F(RecordTest, ProcessingWritesNothingToTheOutputs)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

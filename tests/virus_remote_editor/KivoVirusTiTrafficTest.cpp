@@ -6,7 +6,7 @@
 
 #include "tests/virus_remote_editor/RemoteEditorModuleFixture.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 using TrafficTest = RemoteEditorModule;
@@ -197,11 +197,11 @@ TEST_F(TrafficTest, NotesAndPitchBendReachTheSelectedPartUnchanged)
     ASSERT_TRUE(fx);
     connect(*fx, 4);
     fx->sendEvents({
-        testhost::noteOn(0, 9, 60, 100), testhost::noteOff(1, 9, 60, 64),
-        testhost::noteOn(2, 0, 0x7F, 0),  // velocity 0: a note-off
-        testhost::pitchBend(3, 0, 0x00, 0x40), testhost::pitchBend(4, 0, 0x00, 0x00),
-        testhost::pitchBend(5, 0, 0x7F, 0x7F), testhost::pitchBend(6, 11, 0x15, 0x33),
-        testhost::controller(7, 0, 7, 100),  // the framework drops it
+        host_test::noteOn(0, 9, 60, 100), host_test::noteOff(1, 9, 60, 64),
+        host_test::noteOn(2, 0, 0x7F, 0),  // velocity 0: a note-off
+        host_test::pitchBend(3, 0, 0x00, 0x40), host_test::pitchBend(4, 0, 0x00, 0x00),
+        host_test::pitchBend(5, 0, 0x7F, 0x7F), host_test::pitchBend(6, 11, 0x15, 0x33),
+        host_test::controller(7, 0, 7, 100),  // the framework drops it
     });
     fx->process(64);
     const auto out = sent();
@@ -216,7 +216,7 @@ TEST_F(TrafficTest, WithoutAnOutputPortNothingGoesOutAndNothingIsQueued)
     auto fx = newInstance();
     ASSERT_TRUE(fx);
     fx->setParameter(24, 0.5f);
-    fx->sendEvents({testhost::noteOn(0, 0, 60, 100)});
+    fx->sendEvents({host_test::noteOn(0, 0, 60, 100)});
     fx->process(16);
     connect(*fx);  // opens the ports: only what is sent from now on arrives
     fx->setParameter(24, 1.0f);
@@ -226,4 +226,4 @@ TEST_F(TrafficTest, WithoutAnOutputPortNothingGoesOutAndNothingIsQueued)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

@@ -6,13 +6,10 @@
 #include <cstdio>
 #include <thread>
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 
-const char* const kInName = "Virus TI In";
-const char* const kOutName = "Virus TI Out";
-
-std::unique_ptr<testhost::PluginLibrary> RemoteEditorModule::library;
-virus::MemoryMidiBus* RemoteEditorModule::bus = nullptr;
+std::unique_ptr<host_test::PluginLibrary> RemoteEditorModule::library;
+support_test::MemoryMidiBus* RemoteEditorModule::bus = nullptr;
 TestAlertLog* RemoteEditorModule::alerts = nullptr;
 
 namespace {
@@ -23,7 +20,7 @@ constexpr uint8_t kMarkerValue = 0x55;  // the marker change's value: 85/127 on 
 
 Bytes stateChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump, uint32_t marker)
 {
-    return virus_test::remoteEditorChunk(in, out, part, dump, marker);
+    return support_test::remoteEditorChunk(in, out, part, dump, marker);
 }
 
 uint8_t dumpPattern(size_t pos)
@@ -33,17 +30,17 @@ uint8_t dumpPattern(size_t pos)
 
 Bytes makeDump(size_t size, int part)
 {
-    return virus_test::singleDump(static_cast<uint8_t>(part), size, dumpPattern);
+    return support_test::singleDump(static_cast<uint8_t>(part), size, dumpPattern);
 }
 
 Message sequencerMode()
 {
-    return virus_test::sequencerMode();
+    return support_test::sequencerMode();
 }
 
 Message parameterChange(uint8_t command, uint8_t part, uint8_t offset, uint8_t value)
 {
-    return virus_test::parameterChange(command, part, offset, value);
+    return support_test::parameterChange(command, part, offset, value);
 }
 
 std::string hex(const std::vector<unsigned char>& bytes)
@@ -62,9 +59,10 @@ std::string hex(const std::vector<unsigned char>& bytes)
 void RemoteEditorModule::SetUpTestSuite()
 {
     std::string error;
-    library = testhost::PluginLibrary::open(testhost::testPluginPath("KivoVirusTiMem"), &error);
+    library = host_test::PluginLibrary::open(host_test::testPluginPath("KivoVirusTiMem"), &error);
     ASSERT_TRUE(library) << error;
-    auto busFunction = reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol));
+    auto busFunction =
+        reinterpret_cast<support_test::TestMidiBusFunction>(library->symbol(support_test::kTestMidiBusSymbol));
     auto alertFunction = reinterpret_cast<TestAlertLogFunction>(library->symbol(kTestAlertLogSymbol));
     ASSERT_NE(busFunction, nullptr);
     ASSERT_NE(alertFunction, nullptr);
@@ -94,7 +92,7 @@ void RemoteEditorModule::TearDown()
         bus->setDeliveryHook({});
 }
 
-std::unique_ptr<testhost::PluginInstance> RemoteEditorModule::newInstance()
+std::unique_ptr<host_test::PluginInstance> RemoteEditorModule::newInstance()
 {
     auto fx = library->instantiate();
     if (fx)
@@ -102,7 +100,7 @@ std::unique_ptr<testhost::PluginInstance> RemoteEditorModule::newInstance()
     return fx;
 }
 
-void RemoteEditorModule::connect(testhost::PluginInstance& fx, int part)
+void RemoteEditorModule::connect(host_test::PluginInstance& fx, int part)
 {
     fx.setChunk(stateChunk(kInName, kOutName, part, {}));
     ASSERT_TRUE(client(true).open);
@@ -126,7 +124,7 @@ void RemoteEditorModule::synthSends(const Message& message)
     EXPECT_EQ(bus->inject(inPort, message), 1) << hex(message);
 }
 
-std::vector<testhost::AutomateCall> RemoteEditorModule::settle(testhost::PluginInstance& fx, int timeoutMs)
+std::vector<host_test::AutomateCall> RemoteEditorModule::settle(host_test::PluginInstance& fx, int timeoutMs)
 {
     synthSends(parameterChange(0x6E, 0, 74, kMarkerValue));  // row 239, dist_tone
     const float markerValue = static_cast<float>(kMarkerValue) * (1.0f / 127.0f);
@@ -146,13 +144,13 @@ std::vector<testhost::AutomateCall> RemoteEditorModule::settle(testhost::PluginI
     }
 }
 
-virus::MemoryMidiBus::ClientInfo RemoteEditorModule::client(bool input) const
+support_test::MemoryMidiBus::ClientInfo RemoteEditorModule::client(bool input) const
 {
-    virus::MemoryMidiBus::ClientInfo found;
+    support_test::MemoryMidiBus::ClientInfo found;
     for (const auto& c : bus->clients())
         if (c.input == input)
             found = c;
     return found;
 }
 
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

@@ -15,16 +15,17 @@
 
 #include "tests/host/TestHost.h"
 #include "tests/support/MemoryMidiBus.h"
+#include "tests/support/VirusTestData.h"
 #include "tests/virus_remote_editor/TestAlertLog.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 
 using Bytes = std::vector<uint8_t>;
 using Message = std::vector<unsigned char>;
 
 constexpr int kWaitMs = 5000;
-extern const char* const kInName;
-extern const char* const kOutName;
+using support_test::kInName;
+using support_test::kOutName;
 
 // A state chunk built by hand: names, 0 bytes, part, length, dump, end marker.
 Bytes stateChunk(const std::string& in, const std::string& out, int32_t part, const Bytes& dump,
@@ -48,10 +49,10 @@ protected:
     void TearDown() override;
 
     // A new instance, started like a host starts it.
-    std::unique_ptr<testhost::PluginInstance> newInstance();
+    std::unique_ptr<host_test::PluginInstance> newInstance();
     // Restores a chunk naming the two bus ports and `part`, so the ports open, then forgets the
     // traffic that caused (sequencer mode) and the records.
-    void connect(testhost::PluginInstance& fx, int part = 0);
+    void connect(host_test::PluginInstance& fx, int part = 0);
 
     // What the plug-in wrote to "Virus TI Out" since the last clearSent.
     std::vector<Message> sent() const;
@@ -62,16 +63,16 @@ protected:
     // Waits until every message the synthesizer sent so far has been handled by the plug-in, and
     // answers the automation calls it caused (records are then cleared). Works by sending a marker
     // change for row 239 and waiting for its automation, which the plug-in reports in order.
-    std::vector<testhost::AutomateCall> settle(testhost::PluginInstance& fx, int timeoutMs = kWaitMs);
+    std::vector<host_test::AutomateCall> settle(host_test::PluginInstance& fx, int timeoutMs = kWaitMs);
 
     // The live bus client of the given direction created last (the newest instance's port).
-    virus::MemoryMidiBus::ClientInfo client(bool input) const;
+    support_test::MemoryMidiBus::ClientInfo client(bool input) const;
 
-    static std::unique_ptr<testhost::PluginLibrary> library;
-    static virus::MemoryMidiBus* bus;
+    static std::unique_ptr<host_test::PluginLibrary> library;
+    static support_test::MemoryMidiBus* bus;
     static TestAlertLog* alerts;
     int inPort = -1;
     int outPort = -1;
 };
 
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 
 class TestAlertLog {
 public:
@@ -29,6 +29,6 @@ protected:
 using TestAlertLogFunction = TestAlertLog* (*)();
 inline constexpr const char* kTestAlertLogSymbol = "kivoVirusTiTestAlerts";
 
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test
 
-extern "C" remote_editor_test::TestAlertLog* kivoVirusTiTestAlerts();
+extern "C" virus_remote_editor_test::TestAlertLog* kivoVirusTiTestAlerts();

@@ -8,7 +8,7 @@
 
 #include "plugins/virus_remote_editor/VirusParameterTable.h"
 
-namespace remote_editor_test {
+namespace virus_remote_editor_test {
 namespace {
 
 struct RowCase {
@@ -109,4 +109,4 @@ TEST(VirusRemoteEditorTable, MapHoldsEveryRowAndNothingElse)
 }
 
 }  // namespace
-}  // namespace remote_editor_test
+}  // namespace virus_remote_editor_test

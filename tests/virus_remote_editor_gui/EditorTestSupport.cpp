@@ -9,11 +9,11 @@
 #include <fstream>
 #include <iterator>
 
-namespace remote_gui_test {
+namespace virus_remote_editor_gui_test {
 
 Bytes makeDump(uint8_t part, size_t size, const std::string& name)
 {
-    return virus_test::singleDump(
+    return support_test::singleDump(
         part, size, [](size_t i) { return static_cast<uint8_t>((i * 7) & 0x7F); }, name);
 }
 
@@ -142,7 +142,7 @@ juce::MouseEvent MouseScript::event(juce::Point<float> at, bool dragged)
 
 void EditorTest::SetUp()
 {
-    bus = &virus::memoryMidiBus();
+    bus = &support_test::memoryMidiBus();
     bus->reset();
     inPort = bus->addInputPort(kInName);
     outPort = bus->addOutputPort(kOutName);
@@ -178,7 +178,7 @@ void EditorTest::openPorts(bool input, bool output)
 
 void EditorTest::makeEditor()
 {
-    auto chooser = std::make_shared<virus_test::ScriptedFileChooser>();
+    auto chooser = std::make_shared<support_test::ScriptedFileChooser>();
     chooser->answer = [this](juce::File& chosen) {
         ++chooserCalls;
         const std::string path = chooserAnswer ? chooserAnswer() : std::string();
@@ -213,4 +213,4 @@ std::string EditorTest::scratchPath(const std::string& name) const
     return scratch + "/" + name;
 }
 
-}  // namespace remote_gui_test
+}  // namespace virus_remote_editor_gui_test

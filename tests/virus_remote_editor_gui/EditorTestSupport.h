@@ -23,17 +23,17 @@
 #include "tests/support/VirusTestData.h"
 #include "tests/virus_remote_editor/TestAlertLog.h"
 
-namespace remote_gui_test {
+namespace virus_remote_editor_gui_test {
 
 using Bytes = std::vector<uint8_t>;
 using Message = std::vector<unsigned char>;
 
-inline constexpr const char* kInName = "Virus TI In";
-inline constexpr const char* kOutName = "Virus TI Out";
+using support_test::kInName;
+using support_test::kOutName;
 
 // F0 00 20 33 01 10 10 00 <part> ... F7 of `size` bytes; from 524 bytes on `name` sits at 249.
 Bytes makeDump(uint8_t part, size_t size = 524, const std::string& name = "");
-using virus_test::sequencerMode;
+using support_test::sequencerMode;
 
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);
@@ -109,13 +109,13 @@ protected:
     // A fresh scratch folder for this test's files.
     std::string scratchPath(const std::string& name) const;
 
-    virus::MemoryMidiBus* bus = nullptr;
+    support_test::MemoryMidiBus* bus = nullptr;
     int inPort = -1;
     int outPort = -1;
     RecordingHost host;
     std::unique_ptr<KivoVirusTi> plugin;
     std::unique_ptr<KivoVirusTiEditor> editor;
-    remote_editor_test::TestAlertLog* alerts = nullptr;
+    virus_remote_editor_test::TestAlertLog* alerts = nullptr;
 
     // The scripted chooser: each call records itself and answers `chooserAnswer` ("" = cancel).
     int chooserCalls = 0;
@@ -123,4 +123,4 @@ protected:
     std::string scratch;
 };
 
-}  // namespace remote_gui_test
+}  // namespace virus_remote_editor_gui_test

@@ -3,14 +3,14 @@
 // change message JUCE sends back after updateControls), and the file actions with their alerts.
 #include "tests/virus_remote_editor_gui/EditorTestSupport.h"
 
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/PortNameCases.h"
-#include "tests/virus_remote_editor_gui/AllocationCount.h"
 #include "virus/tools/ToolFileDialog.h"
 
-namespace remote_gui_test {
+namespace virus_remote_editor_gui_test {
 namespace {
 
-using virus_test::dumpRequest;
+using support_test::dumpRequest;
 
 juce::Image snapshot(juce::Component& c)
 {
@@ -382,12 +382,12 @@ TEST_F(EditorTest, AnEditorWhosePortListingFailsReleasesWhatItMadeAndThrows)
     // After one editor has filled JUCE's lazily made caches (fonts, look and feel), nothing the
     // failed one allocated on this thread may stay behind. No timer runs meanwhile, so no block
     // made by another thread is freed here.
-    const long long before = liveBlocksOnThisThread();
+    const long long before = support_test::liveBlocksOnThisThread();
     // The output list fails: the patch field, buttons, labels and the filled input box exist.
-    bus->setFailure(virus::MemoryMidiBus::Operation::CreateOutput, 1);
+    bus->setFailure(support_test::MemoryMidiBus::Operation::CreateOutput, 1);
     EXPECT_THROW(KivoVirusTiEditor failed(plugin.get()), std::exception);
     drainMessages();
-    EXPECT_EQ(liveBlocksOnThisThread(), before) << "children of the failed editor were not released";
+    EXPECT_EQ(support_test::liveBlocksOnThisThread(), before) << "children of the failed editor were not released";
 
     // The plug-in goes on as before, and the next editor builds.
     EXPECT_TRUE(plugin->isOutputPortOpen());
@@ -402,7 +402,7 @@ TEST_F(EditorTest, AnEditorWhosePortListingFailsReleasesWhatItMadeAndThrows)
 // hold one).
 TEST_F(EditorTest, PortNamesOfAnyBytesAreShownSelectedOpenedAndKeptByTheirBytes)
 {
-    for (const auto& c : virus_test::portNameCases()) {
+    for (const auto& c : support_test::portNameCases()) {
         SCOPED_TRACE(c.label);
         bus->reset();
         const int in = bus->addInputPort(c.bytes);
@@ -463,4 +463,4 @@ TEST(RemoteEditorPatchDialog, IsJucesOwnOpenDialogForPatchFilesFromTheHomeFolder
 }
 
 }  // namespace
-}  // namespace remote_gui_test
+}  // namespace virus_remote_editor_gui_test

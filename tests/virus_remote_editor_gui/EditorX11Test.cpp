@@ -13,24 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/x11/ModuleEditorFixture.h"
 #include "tests/support/VirusTestData.h"
+#include "tests/support/VirusWindowFixture.h"
 
-namespace remote_gui_test {
+namespace virus_remote_editor_gui_test {
 namespace {
 
-using testhost::x11::EditorSession;
-using testhost::x11::HostWindow;
-using testhost::x11::Rect;
-using testhost::x11::Rgb;
-using testhost::x11::topLevelWindowsTitled;
-using testhost::x11::waitUntil;
+using host_test::x11::EditorSession;
+using host_test::x11::HostWindow;
+using host_test::x11::Rect;
+using host_test::x11::Rgb;
+using host_test::x11::topLevelWindowsTitled;
+using host_test::x11::waitUntil;
+using support_test::kInName;
+using support_test::kOutName;
 
 using Bytes = std::vector<uint8_t>;
 using Message = std::vector<unsigned char>;
 
-constexpr const char* kInName = "Virus TI In";
-constexpr const char* kOutName = "Virus TI Out";
 constexpr const char* kDialogTitle = "Choose your patch";
 constexpr Rgb kBackground{16, 16, 16};
 constexpr Rgb kTabColour{64, 64, 64};
@@ -52,14 +52,14 @@ Rect knobArea(int parameter)
 // A state chunk naming the two bus ports (part 0, no patch): restoring it opens them.
 Bytes portChunk()
 {
-    return virus_test::remoteEditorChunk(kInName, kOutName, 0, {});
+    return support_test::remoteEditorChunk(kInName, kOutName, 0, {});
 }
 
 // A full single dump for part 0 named `name`, its parameter bytes sweeping 0..127.
 Message dump(const std::string& name)
 {
-    return virus_test::singleDump(
-        0, virus_test::kDumpSize, [](size_t i) { return static_cast<uint8_t>((i * 37) % 128); }, name, ' ');
+    return support_test::singleDump(
+        0, support_test::kDumpSize, [](size_t i) { return static_cast<uint8_t>((i * 37) % 128); }, name, ' ');
 }
 
 int countNear(const HostWindow& window, Rect area, Rgb colour, int tolerance)
@@ -70,12 +70,12 @@ int countNear(const HostWindow& window, Rect area, Rgb colour, int tolerance)
 // Types `path` into JUCE's dialog's file name box and presses its Open button (bottom right).
 void confirmInDialog(unsigned long dialog, const std::string& path)
 {
-    const Rect area = testhost::x11::screenArea(dialog);
+    const Rect area = host_test::x11::screenArea(dialog);
     ASSERT_GT(area.width, 0);
-    testhost::x11::clickOnScreen(area.x + area.width / 2, area.y + area.height - 63);
-    ASSERT_TRUE(testhost::x11::typeAndWaitForEcho(dialog, {0, area.height - 75, area.width, 24}, path))
+    host_test::x11::clickOnScreen(area.x + area.width / 2, area.y + area.height - 63);
+    ASSERT_TRUE(host_test::x11::typeAndWaitForEcho(dialog, {0, area.height - 75, area.width, 24}, path))
         << "the file name box never showed the typed path";
-    testhost::x11::clickOnScreen(area.x + area.width - 55, area.y + area.height - 25);
+    host_test::x11::clickOnScreen(area.x + area.width - 55, area.y + area.height - 25);
 }
 
 void writeBytes(const std::string& path, const Message& bytes)
@@ -84,20 +84,9 @@ void writeBytes(const std::string& path, const Message& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class RemoteEditorWindowTest : public testhost::x11::ModuleEditorTest {
+class RemoteEditorWindowTest : public support_test::VirusWindowTest {
 protected:
-    void SetUp() override
-    {
-        loadModule(testhost::testPluginPath("KivoVirusTiMem"), false);
-        bus = memoryBus();
-        ASSERT_NE(bus, nullptr);
-        bus->reset();
-        inPort = bus->addInputPort(kInName);
-        outPort = bus->addOutputPort(kOutName);
-        instance = library->instantiate();
-        ASSERT_NE(instance, nullptr);
-        instance->startLikeHost(44100.0f, 512);
-    }
+    void SetUp() override { startOnTheBus("KivoVirusTiMem"); }
 
     void restorePorts()
     {
@@ -106,10 +95,6 @@ protected:
         bus->clearSentMessages(outPort);
         instance->clearRecords();
     }
-
-    virus::MemoryMidiBus* bus = nullptr;
-    int inPort = -1;
-    int outPort = -1;
 };
 
 TEST_F(RemoteEditorWindowTest, FillsTheHostWindowWithItsBackgroundTabsAndKnobs)
@@ -241,7 +226,7 @@ TEST_F(RemoteEditorWindowTest, ImportGoesThroughJucesOwnDialogAndTheNameShows)
     ASSERT_TRUE(topLevelWindowsTitled(kDialogTitle).empty());
     const Rect nameField{13, 13, 84, 14};
     editor.window().click(290 + 25, 20);  // Import: the handler runs the dialog's modal loop
-    const unsigned long dialog = testhost::x11::waitForPaintedWindow(kDialogTitle);
+    const unsigned long dialog = host_test::x11::waitForPaintedWindow(kDialogTitle);
     ASSERT_NE(dialog, 0u) << "no dialog titled \"Choose your patch\"";
     confirmInDialog(dialog, path);
 
@@ -263,7 +248,7 @@ TEST_F(RemoteEditorWindowTest, ClosingTheEditorEndsItsDialogAndImportsNothing)
     EditorSession editor(instance->effect());
     ASSERT_TRUE(editor.waitUntilDrawn());
     editor.window().click(290 + 25, 20);
-    ASSERT_NE(testhost::x11::waitForPaintedWindow(kDialogTitle), 0u);
+    ASSERT_NE(host_test::x11::waitForPaintedWindow(kDialogTitle), 0u);
     // The host closes the editor while the dialog is open: the dialog goes with it, as if
     // cancelled, and nothing is imported.
     EXPECT_EQ(editor.close(), 1);
@@ -278,4 +263,4 @@ TEST_F(RemoteEditorWindowTest, ClosingTheEditorEndsItsDialogAndImportsNothing)
 }
 
 }  // namespace
-}  // namespace remote_gui_test
+}  // namespace virus_remote_editor_gui_test

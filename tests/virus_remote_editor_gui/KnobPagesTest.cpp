@@ -5,7 +5,7 @@
 
 #include "plugins/virus_remote_editor/VirusParameterTable.h"
 
-namespace remote_gui_test {
+namespace virus_remote_editor_gui_test {
 namespace {
 
 const juce::Point<float> kKnobCentre(7.0f, 7.0f);
@@ -78,7 +78,7 @@ private:
 
 TEST(RemoteEditorKnobPages, ANewPageStartsAfterEvery64Knobs)
 {
-    virus::memoryMidiBus().reset();
+    support_test::memoryMidiBus().reset();
     RecordingHost host;
     const struct {
         int parameters;
@@ -87,7 +87,7 @@ TEST(RemoteEditorKnobPages, ANewPageStartsAfterEvery64Knobs)
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.parameters) + " parameters");
         CountedPlugin plugin(&host, k.parameters);
-        KivoVirusTiEditor editor(&plugin, std::make_shared<virus_test::ScriptedFileChooser>());
+        KivoVirusTiEditor editor(&plugin, std::make_shared<support_test::ScriptedFileChooser>());
         const EditorControls c(editor);
         ASSERT_EQ(c.tabs->getNumTabs(), static_cast<int>(k.pages.size()));
         for (size_t p = 0; p < k.pages.size(); ++p)
@@ -167,4 +167,4 @@ TEST_F(EditorTest, ClosingAndReopeningBuildsTheKnobsAnewAtTheCurrentValues)
 }
 
 }  // namespace
-}  // namespace remote_gui_test
+}  // namespace virus_remote_editor_gui_test

@@ -11,7 +11,7 @@
 #include "tests/host/x11/HostDisplay.h"
 #include "tests/host/x11/HostWindow.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 namespace {
 
@@ -183,4 +183,4 @@ bool typeAndWaitForEcho(unsigned long window, Rect area, const std::string& text
         timeoutMs, 50);
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

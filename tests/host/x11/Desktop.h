@@ -11,7 +11,7 @@
 
 #include "tests/host/x11/Image.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 // The same size and every pixel the same.
 bool samePixels(const Image& a, const Image& b);
@@ -41,4 +41,4 @@ void typeOnKeyboard(const std::string& text);
 // for three polls 50 ms apart. Answers whether it did.
 bool typeAndWaitForEcho(unsigned long window, Rect area, const std::string& text, int timeoutMs = 5000);
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 std::optional<vst2::ERect> editorRect(vst2::AEffect* effect, intptr_t* answer)
 {
@@ -68,4 +68,4 @@ EditorSession::~EditorSession()
     close();
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

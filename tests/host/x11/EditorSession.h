@@ -1,13 +1,13 @@
 // A plug-in editor opened the way a host opens it: ask the rectangle (effEditGetRect), make a
 // host window of that size, then effEditOpen with the window; effEditClose at the end.
 //
-//   testhost::x11::EditorSession editor(instance->effect());
+//   host_test::x11::EditorSession editor(instance->effect());
 //   ASSERT_TRUE(editor.isOpen());
 //   ASSERT_TRUE(editor.window().waitForEditor());
 //   editor.window().saveScreenshot("KivoFelmar");
 //   editor.window().drag(100, 200, 0, -50);
 //
-// Works on any vst2::AEffect*, whichever loader made it (testhost::PluginInstance::effect()).
+// Works on any vst2::AEffect*, whichever loader made it (host_test::PluginInstance::effect()).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include "framework/vst2.h"
 #include "tests/host/x11/HostWindow.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 // Opcode 13. The rectangle the plug-in stored, or nothing when it answered 0 or stored null.
 std::optional<vst2::ERect> editorRect(vst2::AEffect* effect, intptr_t* answer = nullptr);
@@ -57,4 +57,4 @@ private:
     bool open = false;
 };
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

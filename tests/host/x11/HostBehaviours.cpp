@@ -1,10 +1,11 @@
 #include "tests/host/x11/HostBehaviours.h"
 
 #include <algorithm>
-#include <array>
 #include <thread>
 
-namespace testhost::x11 {
+#include "tests/support/ScannerQuestions.h"
+
+namespace host_test::x11 {
 namespace {
 
 // What a host such as MusE keeps in the record's host-owned fields.
@@ -30,21 +31,6 @@ void restoreChunk(PluginInstance& fx, const SavedProject& project)
 {
     if (!project.chunk.empty())
         fx.setChunk(project.chunk);
-}
-
-// The questions a scanner asks: names, version, vendor, category, flags (read from the record)
-// and canDo texts.
-void askLikeAScanner(PluginInstance& fx)
-{
-    for (int32_t opcode : {int32_t(vst2::effGetEffectName), int32_t(vst2::effGetProductString), 47, 58, 35, 49}) {
-        std::array<char, 256> buffer{};
-        fx.dispatch(opcode, 0, 0, buffer.data());
-    }
-    volatile int32_t flags = fx.effect()->flags;
-    (void)flags;
-    for (const char* what : {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstEvents", "receiveVstTimeInfo",
-                             "offline", "bypass", "midiProgramNames", ""})
-        fx.canDo(what);
 }
 
 using S = HostStep;
@@ -74,7 +60,7 @@ HostBehaviourRun runHostBehaviour(const HostBehaviour& row, PluginLibrary& libra
         switch (step) {
         case S::WriteHostFields: writeHostFields(fx.effect()); break;
         case S::Open: fx.dispatch(vst2::effOpen); break;
-        case S::AskLikeAScanner: askLikeAScanner(fx); break;
+        case S::AskLikeAScanner: support_test::askLikeAScanner(fx); break;
         case S::SetUp: setUp(fx, rate, block); break;
         case S::Resume: fx.dispatch(vst2::effMainsChanged, 0, 1); break;
         case S::Suspend: fx.dispatch(vst2::effMainsChanged, 0, 0); break;
@@ -141,4 +127,4 @@ const std::vector<HostBehaviour>& hostBehaviours()
     return rows;
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

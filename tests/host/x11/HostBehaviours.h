@@ -22,7 +22,7 @@
 #include "tests/host/TestHost.h"
 #include "tests/host/x11/EditorSession.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 // What a host keeps of an instance in its project: the chunk and, for hosts that write them back
 // after it, the parameter values.
@@ -44,7 +44,7 @@ struct HostBehaviourRun {
 enum class HostStep {
     WriteHostFields,  // user, resvd1, resvd2 (see holdsTheHostsFields)
     Open,             // effOpen
-    AskLikeAScanner,  // names, product, vendor, version, category opcodes; flags; canDo texts
+    AskLikeAScanner,  // a scanner's questions (tests/support/ScannerQuestions.h)
     SetUp,            // effSetSampleRate, effSetBlockSize
     Resume,           // effMainsChanged(1)
     Suspend,          // effMainsChanged(0)
@@ -84,4 +84,4 @@ inline void PrintTo(const HostBehaviour& row, std::ostream* os)
 // The record's host-owned fields still hold what the rows that write them wrote.
 bool holdsTheHostsFields(const vst2::AEffect* effect);
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

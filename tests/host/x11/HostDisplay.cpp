@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 namespace {
 
@@ -114,4 +114,4 @@ const char* const* HostDisplay::wmAtomNames(int* count)
     return kWmAtoms;
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

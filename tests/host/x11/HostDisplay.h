@@ -12,7 +12,7 @@
 
 typedef struct _XDisplay Display;
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 class HostDisplay {
 public:
@@ -31,4 +31,4 @@ public:
     static const char* const* wmAtomNames(int* count);
 };
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

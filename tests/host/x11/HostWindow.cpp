@@ -15,7 +15,7 @@
 #include "tests/host/x11/HostDisplay.h"
 #include "tests/host/x11/XvfbServer.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 namespace {
 
@@ -316,4 +316,4 @@ void HostWindow::drag(int x, int y, int dx, int dy, int steps) const
     release();
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

@@ -23,7 +23,7 @@
 
 #include "tests/host/x11/Image.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 // Polls `condition` every `pollMs` until it holds or `timeoutMs` passed; answers the last result.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000, int pollMs = 10);
@@ -97,4 +97,4 @@ private:
     mutable int pointerX = 0, pointerY = 0;  // last position we moved to, window-relative
 };
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

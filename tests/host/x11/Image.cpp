@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 bool Rgb::near(const Rgb& o, int tolerance) const
 {
@@ -86,4 +86,4 @@ std::string screenshotPath(const std::string& name)
     return (dir / (name + ".png")).string();
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -49,4 +49,4 @@ private:
 // <build folder>/screenshots/<name>.png; the folder is created on demand.
 std::string screenshotPath(const std::string& name);
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

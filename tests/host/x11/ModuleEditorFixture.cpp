@@ -2,7 +2,7 @@
 
 #include "tests/support/MessageThreadFence.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 void ModuleEditorTest::loadModule(const std::string& path, bool startInstance)
 {
@@ -24,10 +24,11 @@ void ModuleEditorTest::TearDown()
     EXPECT_EQ(HostDisplay::errorCount(), 0) << "last X error: " << HostDisplay::lastError();
 }
 
-virus::MemoryMidiBus* ModuleEditorTest::memoryBus()
+support_test::MemoryMidiBus* ModuleEditorTest::memoryBus()
 {
     auto busOf =
-        library ? reinterpret_cast<virus::TestMidiBusFunction>(library->symbol(virus::kTestMidiBusSymbol)) : nullptr;
+        library ? reinterpret_cast<support_test::TestMidiBusFunction>(library->symbol(support_test::kTestMidiBusSymbol))
+                : nullptr;
     EXPECT_NE(busOf, nullptr) << "the module exports no in-memory MIDI bus";
     return busOf != nullptr ? busOf() : nullptr;
 }
@@ -35,9 +36,10 @@ virus::MemoryMidiBus* ModuleEditorTest::memoryBus()
 bool ModuleEditorTest::fenceMessageThread(int timeoutMs)
 {
     auto fence =
-        library ? reinterpret_cast<virus_test::MessageFenceFunction>(library->symbol(virus_test::kMessageFenceSymbol))
-                : nullptr;
+        library
+            ? reinterpret_cast<support_test::MessageFenceFunction>(library->symbol(support_test::kMessageFenceSymbol))
+            : nullptr;
     return fence != nullptr && fence(timeoutMs);
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

@@ -3,8 +3,8 @@
 // that nothing raised an X error on the host's display. For the Virus tools' test-only modules it
 // also finds the module's in-memory MIDI bus and message-thread fence.
 //
-//   class MyTest : public testhost::x11::ModuleEditorTest {
-//       void SetUp() override { loadModule(testhost::testPluginPath("KivoVirusTiMem")); }
+//   class MyTest : public host_test::x11::ModuleEditorTest {
+//       void SetUp() override { loadModule(host_test::testPluginPath("KivoVirusTiMem")); }
 //   };
 #pragma once
 
@@ -20,7 +20,7 @@
 #include "tests/host/x11/HostWindow.h"
 #include "tests/support/MemoryMidiBus.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 class ModuleEditorTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
     void TearDown() override;
 
     // The module's in-memory MIDI bus (kivoTestMidiBus), reset; a fatal failure when it has none.
-    virus::MemoryMidiBus* memoryBus();
+    support_test::MemoryMidiBus* memoryBus();
     // Waits until everything the module posted to its message thread so far has run
     // (kivoTestMessageFence); false when the module has no fence or it did not run in time.
     bool fenceMessageThread(int timeoutMs = 5000);
@@ -40,4 +40,4 @@ protected:
     std::unique_ptr<PluginInstance> instance;
 };
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

@@ -6,6 +6,6 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new testhost::x11::XvfbEnvironment);
+    ::testing::AddGlobalTestEnvironment(new host_test::x11::XvfbEnvironment);
     return RUN_ALL_TESTS();
 }

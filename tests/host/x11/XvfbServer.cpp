@@ -14,7 +14,7 @@
 
 #include "tests/host/x11/HostDisplay.h"
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 namespace {
 
@@ -153,4 +153,4 @@ void XvfbEnvironment::TearDown()
     server.stop();
 }
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

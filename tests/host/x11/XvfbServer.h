@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testhost::x11 {
+namespace host_test::x11 {
 
 class XvfbServer {
 public:
@@ -50,4 +50,4 @@ private:
     XvfbServer server;
 };
 
-}  // namespace testhost::x11
+}  // namespace host_test::x11

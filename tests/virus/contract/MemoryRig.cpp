@@ -2,7 +2,7 @@
 #include "tests/support/MemoryMidiBus.h"
 #include "tests/virus/contract/PortRig.h"
 
-namespace port_contract {
+namespace virus_test::contract {
 
 namespace {
 
@@ -24,7 +24,7 @@ public:
     size_t longestSysex() override { return 70000; }
 
 private:
-    virus::MemoryMidiBus& bus = virus::memoryMidiBus();
+    support_test::MemoryMidiBus& bus = support_test::memoryMidiBus();
     int source = -1;
     int destination = -1;
 };
@@ -36,4 +36,4 @@ std::unique_ptr<PortRig> makeRig()
     return std::make_unique<MemoryRig>();
 }
 
-}  // namespace port_contract
+}  // namespace virus_test::contract

@@ -16,7 +16,7 @@
 #include "tests/virus/contract/PortRig.h"
 #include "virus/MidiPort.h"
 
-namespace port_contract {
+namespace virus_test::contract {
 namespace {
 
 constexpr int kWaitMs = 5000;
@@ -311,4 +311,4 @@ INSTANTIATE_TEST_SUITE_P(Backend, PortContract, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace port_contract
+}  // namespace virus_test::contract

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace port_contract {
+namespace virus_test::contract {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -40,4 +40,4 @@ public:
 // The rig of the backend this binary is linked with.
 std::unique_ptr<PortRig> makeRig();
 
-}  // namespace port_contract
+}  // namespace virus_test::contract

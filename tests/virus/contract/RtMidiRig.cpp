@@ -10,7 +10,7 @@
 
 #include "tests/virus/contract/PortRig.h"
 
-namespace port_contract {
+namespace virus_test::contract {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::unique_ptr<PortRig> makeRig()
     return std::make_unique<RtMidiRig>();
 }
 
-}  // namespace port_contract
+}  // namespace virus_test::contract
