@@ -51,8 +51,20 @@ rows = [
      lambda p: f"{p.get('dispatcherCalls', 0):,} dispatcher calls"),
     ("Parameter fuzz", "ParameterFuzz",
      "10,000 random set/get/text calls per deliverable (NaN, +-inf, huge, negative, denormal, any bit "
-     "pattern, indexes outside the table) interleaved with random blocks and notes; output finite",
+     "pattern, indexes outside the table) interleaved with random blocks and notes; output finite, every answer within 0..1",
      lambda p: f"{p.get('blocks', 0):,} blocks between 60,000 operations"),
+    ("Odd parameter values", "AudioParameterRange",
+     "every parameter of KivoFelmar and KivoCrusher set to NaN, +-inf, -1, 2, 1.00000012 and -0.0: "
+     "answered within 0..1, and a fresh instance given the chunk renders sample for sample as the one "
+     "that saved it", None),
+    ("Odd remote-editor values", "RemoteEditorParameterRange",
+     "the same values on KivoVirusTi's 240 parameters: answered as 0 or 1, sent to the synthesizer as "
+     "0 or 127 (a NaN: nothing), the chunk unchanged", None),
+    ("Notes handed over", "NoteDelivery",
+     "KivoFelmar, KivoTrigger, KivoGate: note-offs before one and three 0-frame blocks, a note-on and "
+     "its note-off both past the block end, a negative deltaFrames: back to the note-free output", None),
+    ("MIDI answers", "MidiAnswers",
+     "all six: receive MIDI on 16 channels, claim to send none", None),
     ("Processing", "ProcessingAbuse",
      "blocks of -4096..8192 frames with events at, beyond and before the block; 12 rates 8-384 kHz and "
      "8 absurd ones (0, <0, NaN, inf, 1 Hz, 1 GHz); absurd tempos; processing before set-up",
@@ -112,7 +124,10 @@ if os.path.exists(summary):
             "fuzz_parser": "CSorvane::parseMidi, checked reports, split vs whole input",
             "fuzz_raw_patch": "VirusPatch::loadRaw / saveRaw on any file",
             "fuzz_event_path": "VstEvents lists and block lengths against a checking plug-in",
-        }.get(target, "effSetChunk, a rendered block with a note, effGetChunk, restore into a fresh instance: same bytes")
+        }.get(target) or ("any parameter writes: every answer within 0..1, and the saved project "
+                          "reloads as it was (sample for sample where the plug-in renders audio)"
+                          if target.startswith("fuzz_parameters_") else
+                          "effSetChunk, a rendered block with a note, effGetChunk, restore into a fresh instance: same bytes")
         verdict = "pass" if res == "ok" else f"**{res}**"
         print(f"| Fuzz `{target}` | {what} (libFuzzer, ASan+UBSan) | {int(execs):,} executions in {seconds} s, corpus {corpus} | {verdict} |")
 else:
