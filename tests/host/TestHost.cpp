@@ -682,11 +682,6 @@ void settleRuntimeThreads()
     waitUntilThreadGone(tid.load());
 }
 
-int processThreadCount()
-{
-    return static_cast<int>(processThreadIds().size());
-}
-
 long long threadCpuTicks(int tid)
 {
     std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");

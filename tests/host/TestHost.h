@@ -282,8 +282,6 @@ intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intp
 // The shared libraries (*.so) in `dir`, as full paths in name order; empty if it cannot be read.
 std::vector<std::string> modulesIn(const std::string& dir);
 
-// Number of threads of this process (entries of /proc/self/task).
-int processThreadCount();
 // Thread ids (TIDs) of this process.
 std::vector<int> processThreadIds();
 // How long the thread waits below wait at most: a thread that ended (its function returned,
