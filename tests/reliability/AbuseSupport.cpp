@@ -178,6 +178,15 @@ void fillNoise(host_test::PluginInstance& fx, int frames, uint32_t seed)
             fx.input(c)[static_cast<size_t>(i)] = noise(rng);
 }
 
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+        if (!(a[i] == b[i]))
+            return static_cast<long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long>(common);
+}
+
 long firstNonFinite(host_test::PluginInstance& fx, int frames)
 {
     for (int c = 0; c < 2; ++c)

@@ -73,6 +73,9 @@ void fillNoise(host_test::PluginInstance& fx, int frames, uint32_t seed = 7);
 // Index of the first sample of output channels 0 and 1 (first `frames` frames) that is not
 // finite, or -1.
 long firstNonFinite(host_test::PluginInstance& fx, int frames);
+// Index of the first sample where two renderings differ (a NaN differs from everything; where
+// one is shorter, the index where it ends), or -1 when they are the same sample for sample.
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b);
 
 // The instance still does its job after an abuse or an odd host (StillWorks.cpp):
 // - in the state the abuse left, a note and a few blocks render finite samples, its text answers

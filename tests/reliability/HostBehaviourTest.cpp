@@ -51,13 +51,14 @@ std::array<std::vector<float>, 2> play(host_test::PluginInstance& fx)
     return out;
 }
 
-// Index of the first frame where the two renderings differ, or -1.
+// Index of the first frame where the two renderings differ on either channel, or -1.
 long firstDifference(const std::array<std::vector<float>, 2>& a, const std::array<std::vector<float>, 2>& b)
 {
-    for (size_t c = 0; c < 2; ++c)
-        for (size_t i = 0; i < a[c].size(); ++i)
-            if (i >= b[c].size() || a[c][i] != b[c][i])
-                return long(i);
+    for (size_t c = 0; c < 2; ++c) {
+        const long at = reliability_test::firstDifference(a[c], b[c]);
+        if (at != -1)
+            return at;
+    }
     return -1;
 }
 

@@ -54,17 +54,6 @@ std::vector<float> render(host_test::PluginInstance& fx)
     return out;
 }
 
-// Index of the first sample that differs, or -1 (NaN never equals anything).
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i]))
-            return static_cast<long>(i);
-    return -1;
-}
-
 class AudioParameterRange : public ::testing::TestWithParam<Deliverable> {};
 
 TEST_P(AudioParameterRange, OddValuesAreAnsweredWithinRangeAndReloadAsTheySound)
